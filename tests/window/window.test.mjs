@@ -1,0 +1,530 @@
+// The desktop window under Xvfb, driven through WebKitWebDriver with plain
+// W3C WebDriver requests, plus xdotool for what only the window itself
+// handles (shortcuts, dialogs). Needs: Xvfb, WebKitWebDriver, xdotool,
+// x11-utils, sqlite3, and the built `ringtally` (RINGTALLY_APP).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { closeWindow } from './x11_close.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const source = path.resolve(here, '../..');
+const app = process.env.RINGTALLY_APP ?? path.join(source, 'build/ringtally');
+const outputDir = path.join(source, 'tests/output');
+const CARD_PORT = 56780;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+let root, home, desktop, display, xvfb, driver, driverUrl;
+let env;
+const children = [];
+const sessions = [];
+
+async function until(what, check, timeoutMs = 10000, stepMs = 50) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(stepMs);
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Xvfb picks a free display itself and tells us its number. It keeps root
+// window properties (the resolution test sets one) between clients.
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp', '-noreset'],
+      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    let text = '';
+    child.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve({ child, display: `:${text.trim()}` });
+    });
+    child.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
+  });
+}
+
+function x11(tool, ...args) {
+  return execFileSync(tool, args, { env, encoding: 'utf8', timeout: 10000 }).trim();
+}
+
+// Visible top-level windows of a process (the main window, dialogs).
+function visibleWindows(pid) {
+  try {
+    return x11('xdotool', 'search', '--onlyvisible', '--pid', String(pid)).split('\n').filter(Boolean);
+  } catch {
+    return [];  // xdotool answers 1 when nothing matches
+  }
+}
+
+function windowLine(id) {
+  const hex = `0x${Number(id).toString(16)}`;
+  return x11('xwininfo', '-root', '-tree').split('\n').find((line) => line.trim().startsWith(hex + ' '));
+}
+
+async function webdriver(method, url, body) {
+  const response = await fetch(driverUrl + url, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await response.json();
+  if (!response.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
+  return json.value;
+}
+
+// One application started by WebKitWebDriver through a small launcher that
+// records the application's pid and, at its end, its exit code.
+class AppSession {
+  static count = 0;
+
+  static async start() {
+    const n = ++AppSession.count;
+    const runDir = path.join(root, `run-${n}`);
+    fs.mkdirSync(runDir);
+    const launcher = path.join(runDir, 'launch.sh');
+    fs.writeFileSync(launcher, `#!/bin/sh
+"${app}" "$@" &
+echo $! > "${runDir}/pid"
+wait $!
+echo $? > "${runDir}/exit"
+`, { mode: 0o755 });
+    const created = await webdriver('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: launcher, args: ['--automation'] } } },
+    });
+    const session = new AppSession(created, runDir);
+    sessions.push(session);
+    await session.js(`window.__replies = [];
+      window.chrome.webview.addEventListener('message', (event) => window.__replies.push(event.data));`);
+    return session;
+  }
+
+  constructor(created, runDir) {
+    this.id = created.sessionId;
+    this.capabilities = created.capabilities;
+    this.runDir = runDir;
+    this.pid = Number(fs.readFileSync(path.join(runDir, 'pid'), 'utf8'));
+    this.received = 0;
+  }
+
+  js(script, ...args) {
+    return webdriver('POST', `/session/${this.id}/execute/sync`, { script, args });
+  }
+
+  jsAsync(script, ...args) {
+    return webdriver('POST', `/session/${this.id}/execute/async`, { script, args });
+  }
+
+  post(...messages) {
+    return this.js('for (const m of arguments[0]) window.chrome.webview.postMessage(m);', messages);
+  }
+
+  // The next `count` replies, in arrival order; fails after `timeoutMs`.
+  async replies(count, timeoutMs = 10000) {
+    const want = this.received + count;
+    const all = await this.jsAsync(`const [want, timeoutMs, done] = arguments;
+      const end = Date.now() + timeoutMs;
+      (function poll() {
+        if (window.__replies.length >= want || Date.now() > end) done(window.__replies.slice());
+        else setTimeout(poll, 10);
+      })();`, want, timeoutMs);
+    const fresh = all.slice(this.received);
+    assert.equal(fresh.length, count, `replies: ${JSON.stringify(fresh)}`);
+    this.received = want;
+    return fresh;
+  }
+
+  async call(message) {
+    await this.post(message);
+    return (await this.replies(1))[0];
+  }
+
+  // Nothing arrives within `ms` (the worker is busy or waiting).
+  async noReplyWithin(ms) {
+    await sleep(ms);
+    const count = await this.js('return window.__replies.length');
+    assert.equal(count, this.received, 'a reply arrived while none was expected');
+  }
+
+  // The first window the application shows; dialogs come later.
+  mainWindow() {
+    if (!this.window) {
+      const windows = visibleWindows(this.pid);
+      if (windows.length === 1) this.window = windows[0];
+    }
+    return this.window;
+  }
+
+  focus() {
+    x11('xdotool', 'windowfocus', '--sync', this.mainWindow());
+  }
+
+  async exitCode(timeoutMs = 20000) {
+    const file = path.join(this.runDir, 'exit');
+    await until('the application to exit', () => fs.existsSync(file), timeoutMs);
+    return Number(fs.readFileSync(file, 'utf8'));
+  }
+
+  async end() {
+    await webdriver('DELETE', `/session/${this.id}`).catch(() => {});
+  }
+}
+
+before(async () => {
+  root = fs.mkdtempSync(path.join(os.tmpdir(), 'ringtally-window-'));
+  home = path.join(root, 'home');
+  desktop = path.join(home, 'Desktop');
+  fs.mkdirSync(home);
+  const runtime = path.join(root, 'xdg-runtime');
+  fs.mkdirSync(runtime, { mode: 0o700 });
+  ({ child: xvfb, display } = await startXvfb());
+  env = {
+    PATH: process.env.PATH,
+    LANG: 'C.UTF-8',
+    HOME: home,
+    DISPLAY: display,
+    XDG_RUNTIME_DIR: runtime,
+    GSETTINGS_BACKEND: 'memory',
+    NO_AT_BRIDGE: '1',
+  };
+  const port = await freePort();
+  driverUrl = `http://127.0.0.1:${port}`;
+  driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
+  await until('WebKitWebDriver', () => fetch(`${driverUrl}/status`).then((r) => r.ok, () => false));
+});
+
+after(async () => {
+  for (const child of children) child.kill('SIGKILL');
+  for (const session of sessions) {
+    if (!fs.existsSync(path.join(session.runDir, 'exit'))) {
+      try { process.kill(session.pid, 'SIGKILL'); } catch {}
+    }
+  }
+  if (driver) {
+    driver.kill('SIGTERM');
+    await Promise.race([new Promise((resolve) => driver.once('exit', resolve)), sleep(3000)]);
+    driver.kill('SIGKILL');
+  }
+  if (xvfb) xvfb.kill('SIGTERM');
+  if (root) fs.rmSync(root, { recursive: true, force: true });
+});
+
+test('without a display the start-up fails with its message and exit code 1', async () => {
+  const { DISPLAY, ...noDisplay } = env;
+  const child = spawn(app, [], { env: noDisplay, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => { stderr += chunk; });
+  const code = await new Promise((resolve) => child.on('exit', resolve));
+  assert.equal(code, 1);
+  assert.match(stderr, /Call to RegisterClassEx failed!/);
+});
+
+test('without --automation the window runs and SIGINT ends it with exit code 0', async () => {
+  // Other arguments are not read at all.
+  const child = spawn(app, ['--no-such-option', 'x'], { env, stdio: 'ignore' });
+  children.push(child);
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  await until('the window', () => visibleWindows(child.pid).length === 1, 15000);
+  child.kill('SIGINT');
+  assert.deepEqual(await exited, { code: 0, signal: null });
+});
+
+test('closing the window ends the application with exit code 0', async () => {
+  const child = spawn(app, [], { env, stdio: 'ignore' });
+  children.push(child);
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const [id] = await until('the window', () => {
+    const windows = visibleWindows(child.pid);
+    return windows.length === 1 && windows;
+  }, 15000);
+  await closeWindow(display, id);
+  assert.deepEqual(await exited, { code: 0, signal: null });
+});
+
+test('the first size follows the display resolution: 1300 by 800 at 120 dpi', async () => {
+  x11('xprop', '-root', '-f', 'RESOURCE_MANAGER', '8s', '-set', 'RESOURCE_MANAGER', 'Xft.dpi:\t120');
+  const child = spawn(app, [], { env, stdio: 'ignore' });
+  children.push(child);
+  try {
+    const exited = new Promise((resolve) => child.on('exit', resolve));
+    const [id] = await until('the window', () => {
+      const windows = visibleWindows(child.pid);
+      return windows.length === 1 && windows;
+    }, 15000);
+    assert.match(windowLine(id), /"Ringtally Zuzu": .*\s1300x800\+/);
+    child.kill('SIGTERM');
+    assert.equal(await exited, 0);
+  } finally {
+    x11('xprop', '-root', '-remove', 'RESOURCE_MANAGER');
+  }
+});
+
+// One application for the tests below, ended by SIGTERM at the last of them.
+let main;
+
+test('the window: title, size, icon, automation identity', async () => {
+  main = await AppSession.start();
+  assert.equal(main.capabilities.browserName, 'Ringtally Zuzu');
+  assert.equal(main.capabilities.browserVersion, '1.2');
+  const id = await until('the window', () => main.mainWindow(), 10000);
+  const line = windowLine(id);
+  assert.match(line, /"Ringtally Zuzu": \("ringtally" "Ringtally"\)\s+1040x640\+/);
+  const icon = x11('xprop', '-id', id, '_NET_WM_ICON');
+  for (const size of [16, 32, 48, 128]) assert.match(icon, new RegExp(`Icon \\(${size} x ${size}\\)`));
+  // The view fills the window.
+  assert.deepEqual(await main.js('return [innerWidth, innerHeight]'), [1040, 640]);
+});
+
+test('the page is the built-in main page with window.chrome.webview', async () => {
+  const html = fs.readFileSync(path.join(source, 'ui/main.html'), 'utf8');
+  const page = await main.js(`return {
+    title: document.title,
+    text: document.body.innerText.trim().length,
+    post: typeof window.chrome.webview.postMessage,
+    add: typeof window.chrome.webview.addEventListener,
+    remove: typeof window.chrome.webview.removeEventListener,
+  }`);
+  assert.deepEqual(page, {
+    title: html.match(/<title>([^<]*)<\/title>/)[1], text: page.text,
+    post: 'function', add: 'function', remove: 'function',
+  });
+  assert.ok(page.text > 0, 'the page shows text');
+  if (/id="contest"/.test(html)) {
+    // The main page proper opens on its Contest section.
+    assert.equal(await main.js(`const h = document.querySelector('section#contest.active h1');
+      return h && h.textContent.trim()`), 'Contest');
+  }
+  // The page cannot replace the channel by accident.
+  assert.equal(await main.js(`try { window.chrome.webview = null; } catch (e) {}
+    return typeof window.chrome.webview.postMessage`), 'function');
+});
+
+test('a page message goes through the worker: create_contest makes the contest folder', async () => {
+  assert.equal(await main.call('1:create_contest:Window Test'), '1:');
+  const database = path.join(desktop, 'Window Test', 'contest.db');
+  assert.ok(fs.existsSync(database), `${database} exists`);
+  assert.equal(await main.call('2:create_contest:Window Test'),
+    '2:ERROR:This contest already exists on your desktop.');
+  assert.equal(await main.call('3:no_such_command:x'), '3:ERROR:Unknown function.');
+});
+
+test('message texts cross both ways intact', async () => {
+  // Without a colon the whole message is the reply id, so it comes back.
+  const cases = [
+    ['plain', 'plain'],
+    ['quote " backslash \\ apostrophe \'', 'quote " backslash \\ apostrophe \''],
+    ['</script><script>throw 1</script>', '</script><script>throw 1</script>'],
+    ['line\nbreak\r\ttab \u2028 \u2029', 'line\nbreak\r\ttab \u2028 \u2029'],
+    ['nul\u0000inside', 'nul\u0000inside'],
+    ['Zo\u00eb \u{1F404} \u20ac', 'Zo\u00eb \u{1F404} \u20ac'],
+    ['lone \uD800 surrogate', 'lone \uFFFD surrogate'],
+    ['', ''],
+  ];
+  await main.post(...cases.map(([sent]) => sent));
+  const replies = await main.replies(cases.length);
+  assert.deepEqual(replies, cases.map(([, back]) => `${back}:ERROR:Unknown function.`));
+});
+
+test('removeEventListener stops delivery to that listener only', async () => {
+  const seen = await main.jsAsync(`const done = arguments[0];
+    const heard = [];
+    const listener = (event) => heard.push(event.data);
+    window.chrome.webview.addEventListener('message', listener);
+    window.chrome.webview.removeEventListener('message', listener);
+    const last = (event) => {
+      window.chrome.webview.removeEventListener('message', last);
+      done({ heard, last: event.data });
+    };
+    window.chrome.webview.addEventListener('message', last);
+    window.chrome.webview.postMessage('20:no_such_command:');`);
+  assert.deepEqual(seen, { heard: [], last: '20:ERROR:Unknown function.' });
+  main.received += 1;
+});
+
+test('a burst of requests is answered in order', async () => {
+  const expected = [];
+  const messages = [];
+  for (let i = 100; i < 400; ++i) {
+    if (i % 3 === 0) {
+      messages.push(`${i}:create_contest:Window Test`);
+      expected.push(`${i}:ERROR:This contest already exists on your desktop.`);
+    } else if (i % 3 === 1) {
+      messages.push(`${i}:unknown_${i}:${i}`);
+      expected.push(`${i}:ERROR:Unknown function.`);
+    } else {
+      messages.push(`${i}:no_such_command`);
+      expected.push(`${i}:ERROR:Unknown function.`);
+    }
+  }
+  await main.post(...messages);
+  assert.deepEqual(await main.replies(messages.length, 20000), expected);
+});
+
+test('keyboard: Ctrl++ / Ctrl+- / Ctrl+0 zoom, Ctrl+F finds in the page', async () => {
+  main.focus();
+  const width = () => main.js('return innerWidth');
+  assert.equal(await width(), 1040);
+  x11('xdotool', 'key', 'ctrl+plus');
+  await until('zoom in', async () => (await width()) < 1040, 3000);
+  x11('xdotool', 'key', 'ctrl+0');
+  await until('zoom reset', async () => (await width()) === 1040, 3000);
+  x11('xdotool', 'key', 'ctrl+minus');
+  await until('zoom out', async () => (await width()) > 1040, 3000);
+  x11('xdotool', 'key', 'ctrl+0');
+  await until('zoom reset', async () => (await width()) === 1040, 3000);
+
+  const word = await main.js(`return document.body.innerText.match(/[A-Za-z]{4,}/)[0]`);
+  x11('xdotool', 'key', 'ctrl+f');
+  await until('the find bar to take the focus', async () => !(await main.js('return document.hasFocus()')), 3000);
+  x11('xdotool', 'type', '--delay', '20', word);
+  await until('the match', async () =>
+    (await main.js('return String(getSelection())')).toLowerCase() === word.toLowerCase(), 3000);
+  x11('xdotool', 'key', 'Escape');
+  await until('the page to get the focus back', () => main.js('return document.hasFocus()'), 3000);
+});
+
+test('Ctrl+V pastes into an input', async () => {
+  main.focus();
+  await main.js(`document.body.insertAdjacentHTML('beforeend',
+      '<input id="paste-from" value="pasted words"><input id="paste-to">');
+    const from = document.getElementById('paste-from');
+    from.focus();
+    from.select();`);
+  x11('xdotool', 'key', 'ctrl+c');
+  await main.js(`document.getElementById('paste-to').focus()`);
+  x11('xdotool', 'key', 'ctrl+v');
+  await until('the paste', async () =>
+    (await main.js(`return document.getElementById('paste-to').value`)) === 'pasted words', 3000);
+  await main.js(`document.getElementById('paste-from').remove(); document.getElementById('paste-to').remove()`);
+});
+
+// Each way of printing opens the print dialog; Escape cancels it. (WebKit
+// ignores window.print() in a page under automation, so the page's own call
+// cannot be driven from here.)
+for (const [way, ask] of [
+  ['Ctrl+P', () => x11('xdotool', 'key', 'ctrl+p')],
+  ['the context menu', () => {
+    const [x, y] = [300, 300];
+    x11('xdotool', 'mousemove', '--window', main.mainWindow(), String(x), String(y), 'click', '3');
+    // Print is the menu's last item.
+    x11('xdotool', 'sleep', '0.5', 'key', 'Up', 'Return');
+  }],
+]) {
+  test(`printing through ${way}`, async () => {
+    main.focus();
+    const before = visibleWindows(main.pid).length;
+    ask();
+    const windows = await until('the print dialog', () => {
+      const now = visibleWindows(main.pid);
+      return now.length > before && now;
+    }, 5000);
+    const dialog = windows.find((id) => id !== main.mainWindow());
+    assert.match(x11('xprop', '-id', dialog, 'WM_NAME'), /Print/);
+    x11('xdotool', 'windowfocus', '--sync', dialog, 'key', 'Escape');
+    await until('the print dialog to close', () => visibleWindows(main.pid).length === before, 5000);
+  });
+}
+
+const cardServerPlaceholder =
+  fs.readFileSync(path.join(source, 'cards/card_server.cpp'), 'utf8').startsWith('// Placeholder');
+
+test('the card server answers on its port while the window runs',
+  { todo: cardServerPlaceholder && 'the card server is still a placeholder that never listens' },
+  async () => {
+    const response = await fetch(`http://127.0.0.1:${CARD_PORT}/health`);
+    assert.equal(response.status, 200);
+  });
+
+test('screenshot of the window', async () => {
+  await main.jsAsync(`const done = arguments[0];
+    requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
+  const png = Buffer.from(await webdriver('GET', `/session/${main.id}/screenshot`), 'base64');
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  fs.mkdirSync(outputDir, { recursive: true });
+  fs.writeFileSync(path.join(outputDir, 'window.png'), png);
+});
+
+test('SIGTERM ends the application with exit code 0 and the database closed', async () => {
+  const folder = path.join(desktop, 'Window Test');
+  assert.ok(fs.existsSync(path.join(folder, 'contest.db-wal')), 'the open contest keeps its journal');
+  process.kill(main.pid, 'SIGTERM');
+  assert.equal(await main.exitCode(), 0);
+  assert.ok(!fs.existsSync(path.join(folder, 'contest.db-wal')), 'the journal was folded back');
+  assert.equal(x11('sqlite3', path.join(folder, 'contest.db'), 'SELECT name FROM contest;'), 'Window Test');
+  await main.end();
+});
+
+test('SIGTERM while the print dialog is open still ends the application with 0', async () => {
+  const session = await AppSession.start();
+  session.focus();
+  x11('xdotool', 'key', 'ctrl+p');
+  await until('the print dialog', () => visibleWindows(session.pid).length === 2, 5000);
+  process.kill(session.pid, 'SIGTERM');
+  assert.equal(await session.exitCode(), 0);
+  await session.end();
+});
+
+test('the open-file dialog: cancel, the preset name, a typed path, a close while it is open', async () => {
+  const session = await AppSession.start();
+  const database = path.join(desktop, 'Window Test', 'contest.db');
+  // A contest file right in the desktop folder, where the dialog starts.
+  fs.copyFileSync(database, path.join(desktop, 'contest.db'));
+  const dialogOf = async () => {
+    const windows = await until('the file dialog', () => {
+      const now = visibleWindows(session.pid);
+      return now.length === 2 && now;
+    }, 5000);
+    const dialog = windows.find((id) => id !== session.mainWindow());
+    x11('xdotool', 'windowfocus', '--sync', dialog);
+    return dialog;
+  };
+
+  // Cancel gives "None"; the worker waits meanwhile, so later requests wait too.
+  await session.post('1:open_contest:', '2:no_such_command:');
+  await dialogOf();
+  await session.noReplyWithin(500);
+  // The first Escape leaves the preset name's entry, the second cancels.
+  x11('xdotool', 'key', 'Escape');
+  await session.noReplyWithin(300);
+  assert.equal(visibleWindows(session.pid).length, 2, 'the dialog stays after one Escape');
+  x11('xdotool', 'key', 'Escape');
+  assert.deepEqual(await session.replies(2), ['1:None', '2:ERROR:Unknown function.']);
+
+  // Enter alone takes the preset name in the desktop folder.
+  await session.post('3:open_contest:');
+  await dialogOf();
+  x11('xdotool', 'sleep', '0.3', 'key', 'Return');
+  assert.deepEqual(await session.replies(1), ['3:Window Test']);
+
+  // A typed path is taken as well; with a contest open, opening another fails.
+  await session.post('4:open_contest:');
+  await dialogOf();
+  x11('xdotool', 'sleep', '0.3', 'key', 'ctrl+a');
+  x11('xdotool', 'type', '--delay', '10', database);
+  x11('xdotool', 'sleep', '0.3', 'key', 'Return');
+  assert.deepEqual(await session.replies(1), ['4:ERROR:Critical failure, the database could not be opened.']);
+
+  // Closing while the dialog is open still ends the worker's wait.
+  await session.post('5:open_contest:');
+  await dialogOf();
+  process.kill(session.pid, 'SIGTERM');
+  assert.equal(await session.exitCode(), 0);
+  assert.ok(!fs.existsSync(path.join(desktop, 'contest.db-wal')), 'the journal was folded back');
+  await session.end();
+});

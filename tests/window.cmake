@@ -7,7 +7,7 @@ if(NODE_EXECUTABLE AND TARGET ringtally)
     COMMAND ${NODE_EXECUTABLE} --test --test-timeout=60000
             ${CMAKE_SOURCE_DIR}/tests/window/window.test.mjs)
   set_tests_properties(window PROPERTIES
-    ENVIRONMENT "RINGTALLY_APP=$<TARGET_FILE:ringtally>"
+    ENVIRONMENT "RINGTALLY_APP=$<TARGET_FILE:ringtally>;RINGTALLY_UI_DIR=${UI_BUILD_DIR}"
     RESOURCE_LOCK card_port_56780
     TIMEOUT 300)
 endif()

@@ -16,7 +16,9 @@ ContestPlatform g_platform;
 const char kInsertContest[] =
     "INSERT INTO contest (name, scored_at) VALUES (?, '2020-01-01 00:00:00');";
 const char kForeignKeysOn[] = "PRAGMA foreign_keys = ON;";
-const char kSynchronousNormal[] = "PRAGMA synchronous = NORMAL;";
+// FULL: in WAL mode every commit is synced before it returns, so an answer
+// of success survives a power cut (NORMAL may lose the last commits).
+const char kSynchronousFull[] = "PRAGMA synchronous = FULL;";
 const char kContestName[] = "SELECT name FROM contest;";
 const int kBusyTimeoutMs = 5000;
 
@@ -79,7 +81,7 @@ const char kCannotWrite[] =
 std::string finish_open() {
   // A file the organiser cannot write would open, then refuse every save.
   if (contest_database().is_read_only()) return kCannotWrite;
-  if (!set_pragma(kForeignKeysOn) || !set_pragma(kSynchronousNormal))
+  if (!set_pragma(kForeignKeysOn) || !set_pragma(kSynchronousFull))
     return "ERROR:Pragma could not be set.";
   if (!contest_database().set_busy_timeout(kBusyTimeoutMs))
     return "ERROR:Pragma busy timeout could not be set.";

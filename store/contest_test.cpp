@@ -147,7 +147,7 @@ TEST_F(ContestFilesTest, OpenReturnsTheStoredNameAndSetsTheConnectionUp) {
   EXPECT_TRUE(contest_database().is_open());
   EXPECT_EQ(query_text("PRAGMA foreign_keys;"), "1");
   EXPECT_EQ(query_text("PRAGMA busy_timeout;"), "5000");
-  EXPECT_EQ(query_text("PRAGMA synchronous;"), "1");  // NORMAL
+  EXPECT_EQ(query_text("PRAGMA synchronous;"), "2");  // FULL
   EXPECT_EQ(query_text("PRAGMA journal_mode;"), "wal");
   // Cancelling answers "None" and keeps the open contest; another file is refused.
   std::string other = (at("Other") / "contest.db").string();

@@ -121,6 +121,11 @@ bool ContestDatabase::execute_script(const char* sql) {
   return execute(handle(), sql) == SQLITE_OK;
 }
 
+std::string ContestDatabase::file_path() const {
+  const char* path = sqlite3_db_filename(handle(), "main");
+  return path ? std::string(path) : std::string();
+}
+
 bool ContestDatabase::is_read_only() const { return sqlite3_db_readonly(handle(), "main") == 1; }
 
 bool ContestDatabase::set_busy_timeout(int milliseconds) {

@@ -71,6 +71,10 @@ class ContestDatabase {
   // How long a statement waits for a lock before it fails; false when it
   // cannot be set. Raises DatabaseNotOpen.
   bool set_busy_timeout(int milliseconds);
+  // The open file's full path (UTF-8), as the engine holds it: where the
+  // contest folder is, whatever the file's tables say. Raises
+  // DatabaseNotOpen.
+  std::string file_path() const;
   // How many prepared statements the connection keeps for use again.
   size_t cached_statement_count() const;
 

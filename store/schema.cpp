@@ -6,7 +6,7 @@
 const char kSchemaScript[] = R"sql(
 PRAGMA foreign_keys = ON;
 PRAGMA journal_mode = WAL;
-PRAGMA synchronous = NORMAL;
+PRAGMA synchronous = FULL;
 PRAGMA busy_timeout = 5000;
 
 CREATE TABLE IF NOT EXISTS contest (

@@ -276,7 +276,10 @@ TEST_F(CardAttackTest, SigintEndsTheHostWhilePhonesWait) {
         else
           return;
     });
-  while (answered < 8) std::this_thread::sleep_for(milliseconds(5));
+  // Bounded, so a host that died early fails the test rather than hanging it.
+  const Clock::time_point give_up = Clock::now() + std::chrono::seconds(20);
+  while (answered < 8 && Clock::now() < give_up) std::this_thread::sleep_for(milliseconds(5));
+  EXPECT_GE(answered, 8) << "the phones were never answered";
   Clock::time_point signalled = Clock::now();
   host_->signal(SIGINT);
   EXPECT_EQ(host_->wait(3000), 0);

@@ -10,9 +10,12 @@
 //     one after another; their latencies;
 //  3. the same idle-phone check against a bare cpp-httplib server with the
 //     library's defaults, for comparison (N <= 16 only: it waits seconds).
-// Before all that, the floor: save_card_placing called in-process for as
-// many rows, without HTTP or the queue, in 7 rounds (the median round). After
-// it, once:
+// Before all that, two floors: the machine's synced commit (a one-row
+// insert in a transaction of its own, synced as the contest file syncs
+// every commit, in a file of its own beside the contest), and
+// save_card_placing called in-process for as many rows as the phones send,
+// without HTTP or the queue; each in 7 rounds (the median round). After it,
+// once:
 //  4. trickling: 260 connections from 127.0.0.2 that never finish their
 //     head, and meanwhile 20 new phones at 127.0.0.1 ask /health;
 //  5. flood: 250 phones (an address each) send 1,000 card writes at once
@@ -147,6 +150,31 @@ void measure_floor(const std::vector<int>& contestants) {
          stored, kRounds, median(rates), percentile(rates, 0.0));
 }
 
+// The machine's floor for a synced commit: one-row inserts, each its own
+// transaction, in a WAL file synced on every commit as the contest file is.
+// What one commit at a time can reach; a card batch shares one among phones.
+double measure_synced_commit_floor(const std::string& folder) {
+  constexpr int kInserts = 100;
+  ContestDatabase database;
+  if (!database.open(folder + "/floor.db") ||
+      !database.execute_script("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+                               "CREATE TABLE rows (id INTEGER PRIMARY KEY, value TEXT);"))
+    return 0;
+  std::vector<double> rates;
+  for (int round = 0; round < kRounds; ++round) {
+    auto start = Clock::now();
+    for (int i = 0; i < kInserts; ++i) {
+      Statement insert(database, "INSERT INTO rows (value) VALUES ('placing');");
+      insert.step();
+    }
+    rates.push_back(kInserts / (ms_since(start) / 1000));
+  }
+  printf("synced-commit floor: %d one-row inserts a round, one commit and one sync each, median "
+         "of %d rounds %.0f inserts/s (slowest round %.0f)\n",
+         kInserts, kRounds, median(rates), percentile(rates, 0.0));
+  return median(rates);
+}
+
 // One round: every phone submits a placing for each class; the latencies of
 // all, and the placings a second.
 double submit_round(const std::vector<int>& contestants, std::vector<double>* all,
@@ -190,7 +218,8 @@ double submit_round(const std::vector<int>& contestants, std::vector<double>* al
   return count / (elapsed / 1000);
 }
 
-void measure_submissions(Core& core, TimingSink& sink, const std::vector<int>& contestants) {
+// The median round's placings a second.
+double measure_submissions(Core& core, TimingSink& sink, const std::vector<int>& contestants) {
   std::vector<double> all, rates;
   std::atomic<int> refused{0};
   for (int round = 0; round < kRounds; ++round) {
@@ -203,6 +232,7 @@ void measure_submissions(Core& core, TimingSink& sink, const std::vector<int>& c
          "%.0f placings/s (median round; slowest %.0f), %d not \"true\"\n",
          all.size() / kRounds, kRounds, percentile(all, 0.5), percentile(all, 0.99),
          percentile(all, 1.0), median(rates), percentile(rates, 0.0), refused.load());
+  return median(rates);
 }
 
 // N phones make one request each at once and keep their connections idle;
@@ -362,6 +392,7 @@ int main(int argc, char** argv) {
   set_contest_platform({[desktop] { return desktop; }, [](const std::string&) { return ""; }});
   if (!create_contest("Bench").empty()) return 1;
   add_fixtures(most);
+  double synced_floor = measure_synced_commit_floor(desktop);
   measure_floor(contestant_numbers(most));
 
   Core core;
@@ -384,7 +415,9 @@ int main(int argc, char** argv) {
 
   for (int n : counts) {
     printf("N = %d\n", n);
-    measure_submissions(core, sink, contestant_numbers(n));
+    double rate = measure_submissions(core, sink, contestant_numbers(n));
+    if (synced_floor > 0)
+      printf("  %.1f times the synced-commit floor\n", rate / synced_floor);
     measure_idle_phones(kBenchPort, n, "card server", "/api/fetch_card_names", kNewPhones);
     if (n <= 16) measure_library_defaults(n);
     fflush(stdout);

@@ -10,17 +10,30 @@
 #include <thread>
 
 #include "app/text.h"
+#include "cards/card_connection.h"
+#include "cards/connection_socket.h"
 #include "cards/listen_socket.h"
 
 namespace {
 
+// The library's own settings stay as a second line behind the connection's
+// checks (cards/card_connection.h), which see every request first.
 constexpr time_t kReadWriteTimeoutSeconds = 5;
-constexpr time_t kKeepAliveSeconds = 2;
-// One page, its message posts and its one reply stream; a stream superseded
-// by a newer one gives its thread back.
-constexpr size_t kRequestThreads = 8;
+// Every client is on this computer, the organiser's browser among them, so
+// there is no cap per address; instead a connection that idles or trickles
+// gives its thread back within these, and there are threads enough that a
+// few dozen held ones still leave the page its own.
+constexpr auto kIdle = std::chrono::seconds(2);
+constexpr auto kHeadDeadline = std::chrono::seconds(5);
+constexpr size_t kRequestThreads = 128;
+// The library listens with a backlog of 5; a burst of connections would
+// have the page's own wait for a retry.
+constexpr int kListenBacklog = 128;
 // The largest message the page sends is a few lines of names.
 constexpr size_t kMaxMessageBytes = 1 << 20;
+// A browser's head carries whatever cookies other programs on 127.0.0.1 set.
+constexpr size_t kMaxPageHeadBytes = 32 << 10;
+constexpr size_t kMaxPageHeaderLines = 100;
 // Replies wait here while the page is not reading; past this the oldest
 // are dropped, so a page that never reads cannot grow the application.
 constexpr size_t kMaxWaitingReplyBytes = 64 << 20;
@@ -91,15 +104,41 @@ std::string random_secret() {
   return secret;  // 128 bits
 }
 
-// The library's stop() does nothing until its listening loop has begun; this
-// closes the listening socket at any moment after binding.
+// Every connection is served through serve_card_connection, which hands the
+// library only whole, checked requests. Also closes the listening socket at
+// any moment after binding (the library's stop() does nothing until its
+// listening loop has begun).
 class PageHttpServer : public httplib::Server {
  public:
   void close_listener() {
+    stop_signal_.raise();
     socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
     if (sock == INVALID_SOCKET) return;
     close_listening_socket(sock);
   }
+  // Listening again on a listening socket only changes its backlog.
+  void widen_backlog(int backlog) {
+    socket_t sock = svr_sock_;
+    if (sock != INVALID_SOCKET) ::listen(sock, backlog);
+  }
+  // Set before the listening loop starts.
+  ConnectionLimits limits;
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    if (stop_signal_.raised()) {
+      connection_socket::close_connection(sock);
+      return false;
+    }
+    connection_socket::set_no_delay(sock);
+    serve_card_connection(sock, limits, stop_signal_,
+                          [this](httplib::Stream& stream, bool last, bool& closed) {
+                            return process_request(stream, last, closed, nullptr);
+                          });
+    return true;
+  }
+
+  StopSignal stop_signal_;
 };
 
 bool parse_number(const std::string& text, unsigned long long* value) {
@@ -145,13 +184,36 @@ struct PageServer::Impl {
   std::string base() const { return "/" + secret + "/"; }
   std::string origin() const { return "http://" + std::string(kLoopback) + ":" + std::to_string(port); }
 
-  bool allowed(const httplib::Request& req) const {
-    if (req.get_header_value("Host") != std::string(kLoopback) + ":" + std::to_string(port)) return false;
-    if (req.has_header("Origin") && req.get_header_value("Origin") != origin()) return false;
+  std::string host() const { return std::string(kLoopback) + ":" + std::to_string(port); }
+
+  // The page, its reply stream and its message posts; nothing else.
+  bool is_route(std::string_view method, std::string_view path) const {
     const std::string root = base();
-    if (req.method == "GET") return req.path == root || req.path == root + "replies";
-    if (req.method == "POST") return req.path == root + "message";
+    if (method == "GET") return path == root || path == root + "replies";
+    if (method == "POST") return path == root + "message";
     return false;
+  }
+
+  // Checked at the socket already (connection_rules); again here, after
+  // the library's parsing.
+  bool allowed(const httplib::Request& req) const {
+    if (req.get_header_value("Host") != host()) return false;
+    if (req.has_header("Origin") && req.get_header_value("Origin") != origin()) return false;
+    return is_route(req.method, req.path);
+  }
+
+  ConnectionLimits connection_limits() const {
+    ConnectionLimits limits;
+    limits.idle = kIdle;
+    limits.head = kHeadDeadline;
+    limits.rules.max_head_bytes = kMaxPageHeadBytes;
+    limits.rules.max_header_lines = kMaxPageHeaderLines;
+    limits.rules.max_body_bytes = kMaxMessageBytes;
+    limits.rules.host = host();
+    limits.rules.allows = [this](std::string_view method, std::string_view path) {
+      return is_route(method, path);
+    };
+    return limits;
   }
 
   // The page load a request names, if it is the one being served.
@@ -268,7 +330,8 @@ struct PageServer::Impl {
   void configure() {
     server.set_read_timeout(kReadWriteTimeoutSeconds, 0);
     server.set_write_timeout(kReadWriteTimeoutSeconds, 0);
-    server.set_keep_alive_timeout(kKeepAliveSeconds);
+    server.set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(kIdle).count());
+    server.set_keep_alive_max_count(ConnectionLimits().max_requests);
     server.set_payload_max_length(kMaxMessageBytes);
     server.set_tcp_nodelay(true);
     server.set_socket_options(claim_listening_port);
@@ -307,6 +370,8 @@ bool PageServer::start(int port) {
                         : (impl.server.bind_to_port(kLoopback, port) ? port : -1);
   if (bound <= 0) return false;
   impl.port = bound;
+  impl.server.limits = impl.connection_limits();
+  impl.server.widen_backlog(kListenBacklog);
   impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
   return true;
 }

@@ -6,8 +6,12 @@
 // whose `message` events are the replies, read in order as Server-Sent
 // Events from <secret>/replies.
 //
-// Any other path, a Host other than 127.0.0.1:N or an Origin other than
-// http://127.0.0.1:N is answered 403. One page is served at a time: loading
+// Each request is read whole and checked at the socket before any body is
+// read (cards/card_connection.h): any other path or method, a Host other
+// than 127.0.0.1:N or an Origin other than http://127.0.0.1:N is answered
+// 403, a chunked body 400, a message over 1 MiB 413. A connection that sends
+// nothing for 2 s, or takes over 5 s for a head, is closed; 128 request
+// threads serve the page beside a few dozen such. One page is served at a time: loading
 // the page again supersedes the page loaded before, which then shows
 // "Ringtally is open in another window." and gets no further replies.
 #pragma once
@@ -36,8 +40,8 @@ class PageServer : public ReplySink {
   // Ends every open reply stream and closes the listener; safe from any
   // thread, at any time, repeatedly.
   void stop();
-  // Waits for the server thread (after stop, at most the 5-second time-out
-  // of a request in flight).
+  // Waits for the server thread (after stop, connections end at once; an
+  // answer being written at most waits for its 5-second write time-out).
   void join();
 
   // Worker thread: queues a reply for the page that sent its request; a

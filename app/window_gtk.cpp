@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "app/app_icon.h"
@@ -22,6 +23,21 @@ constexpr char kProductName[] = "Ringtally Zuzu";
 // The browser's data is cleared at exit; a network process that does not
 // answer must not keep the application from ending.
 constexpr guint kClearDataTimeoutMs = 3000;
+// The page is loaded from memory without a base address, so this is its
+// address. The view shows nothing else: every other navigation is refused.
+constexpr char kOwnPageUri[] = "about:blank";
+
+// The address without its fragment: a jump within the page keeps it.
+std::string without_fragment(const char* uri) {
+  std::string text = uri ? uri : "";
+  return text.substr(0, text.find('#'));
+}
+
+// An address for the system's browser: web pages only, never a file or a
+// scheme some other program would run.
+bool is_web_address(const char* uri) {
+  return uri && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://"));
+}
 
 void show_failure(const std::string& text) {
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
@@ -84,6 +100,7 @@ class GtkDesktopWindow final : public Window {
   void run(WindowHandlers handlers) override {
     handlers_ = std::move(handlers);
     gtk_widget_show_all(window_);
+    own_load_pending_ = true;
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view_), page_.c_str(), nullptr);
     gtk_widget_grab_focus(view_);
     if (!quit_) gtk_main();
@@ -110,6 +127,11 @@ class GtkDesktopWindow final : public Window {
 
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                 gpointer data);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer data);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
+  bool allows_navigation(WebKitNavigationAction* action);
+  void open_outside(WebKitNavigationAction* action);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer data);
   static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data);
@@ -152,6 +174,10 @@ class GtkDesktopWindow final : public Window {
   GtkWidget* dialog_ = nullptr;
   std::function<void(const std::string&)> dialog_done_;
   bool closing_ = false;
+  // The page's own load has been asked for and not yet let through.
+  bool own_load_pending_ = false;
+  // The view shows the page this window loaded; only then are messages taken.
+  bool own_page_shown_ = false;
   bool quit_ = false;
   guint clear_timeout_ = 0;
 };
@@ -183,6 +209,8 @@ bool GtkDesktopWindow::build(std::string* failure) {
     return false;
   }
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "print", G_CALLBACK(on_page_print), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
   print_action_ = g_simple_action_new("print", nullptr);
@@ -300,9 +328,63 @@ void GtkDesktopWindow::on_view_close(WebKitWebView*, gpointer data) {
   if (!self->closing_ && self->window_) gtk_widget_destroy(self->window_);
 }
 
+// The view shows the organiser's page and nothing else: a link, a drop, a
+// script or a driver asking for another address (or a new window) is
+// refused, and a web address the page opens goes to the system's browser.
+gboolean GtkDesktopWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                            WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<GtkDesktopWindow*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // the default: show it
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->allows_navigation(action)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  self->open_outside(action);
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// The page's own load, a reload of it and jumps within it.
+bool GtkDesktopWindow::allows_navigation(WebKitNavigationAction* action) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (without_fragment(uri) != kOwnPageUri) return false;
+  if (own_load_pending_) {
+    own_load_pending_ = false;
+    return true;
+  }
+  if (!own_page_shown_) return false;
+  WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+  return kind == WEBKIT_NAVIGATION_TYPE_RELOAD || (uri && std::strchr(uri, '#'));
+}
+
+// The page is the only one that can ask (nothing else loads), so any web
+// address it opens is the organiser's.
+void GtkDesktopWindow::open_outside(WebKitNavigationAction* action) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!is_web_address(uri) || !own_page_shown_) return;
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error))
+    fprintf(stderr, "No browser opened %s: %s\n", uri, error ? error->message : "unknown reason");
+  g_clear_error(&error);
+}
+
+void GtkDesktopWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<GtkDesktopWindow*>(data);
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  self->own_page_shown_ = without_fragment(webkit_web_view_get_uri(view)) == kOwnPageUri;
+}
+
 void GtkDesktopWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                          gpointer data) {
   auto* self = static_cast<GtkDesktopWindow*>(data);
+  // WebKitGTK does not say which frame posted; the script is given to the
+  // top frame only, no frame may load anything but the page, and the view
+  // must show the page itself.
+  if (!self->view_ || !self->own_page_shown_ ||
+      without_fragment(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(self->view_))) != kOwnPageUri)
+    return;
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   // The page posts only strings; anything else has no reply id to answer.
   if (!jsc_value_is_string(value)) return;

@@ -117,18 +117,21 @@ bool read_request(socket_t sock, std::string& buffer, std::string& request,
     if (wait_readable(sock, Clock::now() + limits.idle, stop) != Wait::kReady) return false;
     if (!read_some(sock, buffer) || buffer.empty()) return false;
   }
-  Clock::time_point deadline = Clock::now() + limits.whole_request;
+  Clock::time_point first_byte = Clock::now();
+  Clock::time_point deadline = first_byte + limits.whole_request;
+  Clock::time_point head_deadline = std::min(deadline, first_byte + limits.head);
   size_t head_end;
   while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
-    if (buffer.size() > kMaxHeadBytes) {
+    if (buffer.size() > limits.rules.max_head_bytes) {
       refuse(sock, head_too_large(), limits, stop);
       return false;
     }
-    if (wait_readable(sock, deadline, stop) != Wait::kReady || !read_some(sock, buffer))
+    if (wait_readable(sock, head_deadline, stop) != Wait::kReady || !read_some(sock, buffer))
       return false;
   }
   size_t head_bytes = head_end + 4;
-  HeadVerdict verdict = check_request_head(std::string_view(buffer).substr(0, head_bytes));
+  HeadVerdict verdict =
+      check_request_head(std::string_view(buffer).substr(0, head_bytes), limits.rules);
   if (verdict.refusal) {
     refuse(sock, verdict.refusal, limits, stop);
     return false;

@@ -112,6 +112,48 @@ TEST_F(CardConnectionTest, TrickleIdleAndStopEndTheConnection) {
   EXPECT_TRUE(requests.empty());
 }
 
+// With a head deadline shorter than the whole request's, a head still
+// coming is cut off at it, while a body may take the rest of the time.
+TEST_F(CardConnectionTest, TheHeadHasADeadlineOfItsOwn) {
+  limits.head = milliseconds(300);
+  limits.whole_request = milliseconds(1500);
+  serve();
+  std::string post = kPost;
+  size_t body = post.find("\r\n\r\n") + 4;
+  send_text(post.substr(0, body));
+  std::this_thread::sleep_for(milliseconds(600));
+  send_text(post.substr(body));
+  shutdown(fds[0], SHUT_WR);
+  EXPECT_EQ(read_to_end(), "ok\n");
+  server.join();
+  EXPECT_EQ(requests, std::vector<std::string>{kPost});
+
+  requests.clear();
+  close(fds[0]);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  serve();
+  Clock::time_point started = Clock::now();
+  std::string head = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+  for (int i = 0; i < 60 && send(fds[0], &head[i % head.size()], 1, MSG_NOSIGNAL) == 1; ++i)
+    std::this_thread::sleep_for(milliseconds(20));
+  EXPECT_EQ(read_to_end(), "");
+  server.join();
+  EXPECT_GE(ended - started, limits.head);
+  EXPECT_LT(ended - started, milliseconds(1000));
+  EXPECT_TRUE(requests.empty());
+}
+
+// The limits' rules are the ones checked: a route they refuse is answered
+// before its body and never reaches the runner.
+TEST_F(CardConnectionTest, TheLimitsRulesAreChecked) {
+  limits.rules.allows = [](std::string_view method, std::string_view) { return method == "GET"; };
+  serve();
+  send_text("POST /api/x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n");
+  std::string answer = read_to_end();
+  EXPECT_EQ(answer.substr(0, 22), "HTTP/1.1 403 Forbidden");
+  EXPECT_TRUE(requests.empty());
+}
+
 TEST_F(CardConnectionTest, AnIdleConnectionClosesAfterTheIdleLimit) {
   serve();
   send_text(kGet);

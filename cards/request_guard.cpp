@@ -66,8 +66,8 @@ bool is_address_host(std::string_view host) {
   return connection_socket::is_address_text(std::string(name), connection_socket::kIPv4);
 }
 
-HeadVerdict check_request_head(std::string_view head) {
-  if (head.size() > kMaxHeadBytes) return {head_too_large()};
+HeadVerdict check_request_head(std::string_view head, const RequestRules& rules) {
+  if (head.size() > rules.max_head_bytes) return {head_too_large()};
   std::vector<std::string_view> lines;
   for (size_t start = 0; start < head.size();) {
     size_t end = head.find("\r\n", start);
@@ -77,7 +77,7 @@ HeadVerdict check_request_head(std::string_view head) {
     start = end + 2;
   }
   if (lines.empty()) return {};
-  if (lines.size() - 1 > kMaxHeaderLines) return {head_too_large()};
+  if (lines.size() - 1 > rules.max_header_lines) return {head_too_large()};
 
   Field host{"Host"}, origin{"Origin"}, length{"Content-Length"}, transfer{"Transfer-Encoding"},
       encoding{"Content-Encoding"};
@@ -93,17 +93,22 @@ HeadVerdict check_request_head(std::string_view head) {
     }
   }
   std::string_view method = lines[0].substr(0, lines[0].find(' '));
+  std::string_view target = lines[0].substr(std::min(method.size() + 1, lines[0].size()));
+  target = target.substr(0, target.find(' '));
+  std::string_view path = target.substr(0, target.find('?'));
 
   if (transfer.count) return {refuse(400, "Bad Request")};
   if (host.count > 1 || length.count > 1 || origin.count > 1) return {refuse(400, "Bad Request")};
   if (length.count && (!all_digits(length.value) || length.value.size() > 9))
     return {refuse(400, "Bad Request")};
-  if (!host.count || !is_address_host(host.value)) return {refuse(403, "Forbidden")};
+  bool host_named = rules.host.empty() ? is_address_host(host.value) : host.value == rules.host;
+  if (!host.count || !host_named) return {refuse(403, "Forbidden")};
   if (origin.count && origin.value != "http://" + std::string(host.value))
     return {refuse(403, "Forbidden")};
+  if (rules.allows && !rules.allows(method, path)) return {refuse(403, "Forbidden")};
   if (encoding.count) return {refuse(415, "Unsupported Media Type")};
   if (method == "POST" && !length.count) return {refuse(411, "Length Required")};
   size_t body_bytes = length.count ? std::stoul(std::string(length.value)) : 0;
-  if (body_bytes > kMaxBodyBytes) return {refuse(413, "Payload Too Large")};
+  if (body_bytes > rules.max_body_bytes) return {refuse(413, "Payload Too Large")};
   return {{}, body_bytes};
 }

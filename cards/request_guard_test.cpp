@@ -67,6 +67,54 @@ TEST(RequestGuard, RefusesWhatTheCardServerWillNotRead) {
   }
 }
 
+// Another server's rules: one exact Host, its own routes and limits; the
+// framing refusals stay.
+TEST(RequestGuard, RefusesWhatAServerOfItsOwnRulesWillNotRead) {
+  RequestRules rules;
+  rules.host = "127.0.0.1:8080";
+  rules.max_head_bytes = 16384;
+  rules.max_header_lines = 60;
+  rules.max_body_bytes = 1 << 20;
+  rules.allows = [](std::string_view method, std::string_view path) {
+    return (method == "GET" && path == "/s/") || (method == "POST" && path == "/s/message");
+  };
+  const std::string host = "Host: 127.0.0.1:8080";
+  const std::string post = "POST /s/message?page=1 HTTP/1.1";
+  std::vector<std::string> sixty(59, "X-A: b"), many(61, "X-A: b");
+  sixty.insert(sixty.begin(), host);
+  many.insert(many.begin(), host);
+  struct Case {
+    const char* what;
+    std::string head;
+    int status;
+    size_t body_bytes;
+  } cases[] = {
+      {"the page", head("GET /s/ HTTP/1.1", {host}), 0, 0},
+      {"a message with a query", head(post, {host, "Content-Length: 1048576", "Origin: http://127.0.0.1:8080"}), 0, 1 << 20},
+      {"a message over the limit", head(post, {host, "Content-Length: 1048577"}), 413, 0},
+      {"a chunked message", head(post, {host, "Transfer-Encoding: chunked"}), 400, 0},
+      {"no length", head(post, {host}), 411, 0},
+      {"another path", head("GET /s/other HTTP/1.1", {host}), 403, 0},
+      {"the path without its slash", head("GET /s HTTP/1.1", {host}), 403, 0},
+      {"another method", head("PUT /s/message HTTP/1.1", {host, "Content-Length: 1"}), 403, 0},
+      {"an absolute target", head("GET http://127.0.0.1:8080/s/ HTTP/1.1", {host}), 403, 0},
+      {"localhost", head("GET /s/ HTTP/1.1", {"Host: localhost:8080"}), 403, 0},
+      {"no port", head("GET /s/ HTTP/1.1", {"Host: 127.0.0.1"}), 403, 0},
+      {"another port's origin", head(post, {host, "Content-Length: 1", "Origin: http://127.0.0.1:8081"}), 403, 0},
+      {"a head of 12 KiB", head("GET /s/ HTTP/1.1", {host, "Cookie: " + std::string(12288, 'c')}), 0, 0},
+      {"a head over 16 KiB", head("GET /s/ HTTP/1.1", {host, "Cookie: " + std::string(16384, 'c')}), 431, 0},
+      {"sixty header lines", head("GET /s/ HTTP/1.1", sixty), 0, 0},
+      {"61 header lines", head("GET /s/ HTTP/1.1", many), 431, 0},
+  };
+  for (const Case& c : cases) {
+    HeadVerdict verdict = check_request_head(c.head, rules);
+    EXPECT_EQ(verdict.refusal.status, c.status) << c.what;
+    if (!verdict.refusal) {
+      EXPECT_EQ(verdict.body_bytes, c.body_bytes) << c.what;
+    }
+  }
+}
+
 TEST(RequestGuard, HostsThatNameThisServerByAddress) {
   for (const char* host : {"127.0.0.1", "192.168.1.20:56780", "localhost", "localhost:1",
                            "[::1]", "[fe80::1]:56780", "10.0.0.255:65535"})

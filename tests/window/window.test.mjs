@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { closeWindow } from './x11_close.mjs';
 import { freePort, sleep, startXvfb, until } from './display.mjs';
 
@@ -422,6 +422,58 @@ test('Open Folder shows the exported Results folder through the desktop\'s folde
   assert.equal(await main.call('r3:open_results_folder:'), `r3:${results}`);
   await until('the folder handler to run', () => fs.existsSync(opened), 10000);
   assert.equal(fs.readFileSync(opened, 'utf8'), results);
+});
+
+// A page of someone else's, as a dropped file or link would bring it: on
+// load it posts a division through every channel the window's page has.
+function foreignPage() {
+  const file = path.join(root, 'foreign.html');
+  const message = 'f1:save_division:none\u001fForeign\u001f3';
+  fs.writeFileSync(file, `<!DOCTYPE html><html><head><title>Foreign</title><script>
+    const message = ${JSON.stringify(message)};
+    try { window.chrome.webview.postMessage(message); } catch (e) {}
+    try { window.webkit.messageHandlers.ringtally.postMessage(message); } catch (e) {}
+    </script></head><body>foreign</body></html>`);
+  return file;
+}
+
+test('the window shows its own page only: other pages are refused and their messages never reach the contest', async () => {
+  const database = path.join(desktop, 'Window Test', 'contest.db');
+  const stored = () => x11('sqlite3', database, 'SELECT count(*) FROM divisions;');
+  const divisions = await main.call('g1:fetch_divisions:');
+  const count = stored();
+  const html = fs.readFileSync(path.join(uiDir, 'main.html'), 'utf8');
+  const title = html.match(/<title>([^<]*)<\/title>/)[1];
+  const file = foreignPage();
+  const url = pathToFileURL(file).href;
+  const source = fs.readFileSync(file, 'utf8');
+  await webdriver('POST', `/session/${main.id}/timeouts`, { pageLoad: 3000 });
+  const ways = [
+    ['the driver navigates to a file', () => webdriver('POST', `/session/${main.id}/url`, { url })],
+    ['a script sets the location to a file', () => main.js('location.href = arguments[0]', url)],
+    ['a script opens a data: page', () => main.js(`location.href = 'data:text/html,' + encodeURIComponent(arguments[0])`, source)],
+    ['a script opens a new window', () => main.js('window.open(arguments[0])', url)],
+    ['a form posts to a file', () => main.js(`const f = document.createElement('form');
+      f.action = arguments[0]; f.method = 'get'; document.body.append(f); f.submit(); f.remove();`, url)],
+    ['a clicked link to a file', async () => {
+      await main.js(`const a = document.createElement('a'); a.id = 'foreign-link'; a.href = arguments[0];
+        a.textContent = 'foreign'; a.style = 'position:fixed;top:0;left:0;z-index:99999';
+        document.body.append(a);`, url);
+      const link = await webdriver('POST', `/session/${main.id}/element`, { using: 'css selector', value: '#foreign-link' });
+      await webdriver('POST', `/session/${main.id}/element/${Object.values(link)[0]}/click`, {}).catch(() => {});
+      await main.js(`document.getElementById('foreign-link').remove()`);
+    }],
+  ];
+  for (const [what, go] of ways) {
+    await go().catch(() => {});  // a refused navigation may end the driver's wait with an error
+    await sleep(500);
+    const shown = await main.js(`return { href: location.href, title: document.title,
+      channel: typeof window.chrome.webview.postMessage, replies: Array.isArray(window.__replies) }`);
+    assert.deepEqual(shown, { href: 'about:blank', title, channel: 'function', replies: true }, what);
+  }
+  await main.noReplyWithin(300);
+  assert.equal(stored(), count, 'no division was stored');
+  assert.equal(await main.call('g2:fetch_divisions:'), divisions.replace(/^g1:/, 'g2:'));
 });
 
 test('keyboard: Ctrl++ / Ctrl+- / Ctrl+0 zoom, Ctrl+F finds in the page', async () => {

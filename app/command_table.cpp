@@ -16,6 +16,7 @@
 #include "store/contestants.h"
 #include "store/database.h"
 #include "store/divisions.h"
+#include "store/open_contest.h"
 #include "store/placings.h"
 
 namespace {
@@ -47,6 +48,7 @@ void initialize_functions(CommandTable& table) {
   table.describe_failure = describe_command_failure;
   table.commands["create_contest"] = create_contest;
   table.commands["open_contest"] = without_argument(open_contest);
+  table.commands["fetch_open_contest"] = without_argument(fetch_open_contest);
   table.commands["save_division"] = save_division;
   table.commands["fetch_divisions"] = without_argument(fetch_divisions);
   table.commands["delete_division"] = delete_division;

@@ -20,10 +20,12 @@
 #include "app/contest_dialog.h"
 #include "app/core_run.h"
 #include "app/desktop.h"
+#include "app/folder_opener.h"
 #include "app/launcher_window.h"
 #include "app/page_app.h"
 #include "app/page_server.h"
 #include "app/text.h"
+#include "scoring/results_export.h"
 #include "store/contest.h"
 #include "ui/pages.h"
 
@@ -87,6 +89,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
 
   Core core;
   initialize_functions(core.table);
+  set_folder_opener(open_folder_in_file_manager);
   PageServer page_server(core, ui::main_page);
   std::mutex url_mutex;
   std::string url;  // empty until the page can be loaded

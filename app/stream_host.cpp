@@ -13,6 +13,7 @@
 #include "app/page_server.h"
 #include "app/stream_input.h"
 #include "app/text.h"
+#include "scoring/results_export.h"
 #include "store/contest.h"
 #include "ui/pages.h"
 
@@ -114,6 +115,10 @@ int run_stream_host(const HostOptions& options, void (*fill_table)(CommandTable&
   std::string open_file = options.open_file;
   set_contest_platform({[desktop] { return desktop; },
                         [open_file](const std::string&) { return open_file; }});
+
+  // No file manager is started from here (tests and automation drive the
+  // host): Open Folder answers the folder's path, which the page shows.
+  set_folder_opener([](const std::string&) { return true; });
 
   Core core;
   fill_table(core.table);

@@ -10,6 +10,9 @@
 // app/page_server.h): the host prints "Page: <address>" on standard output,
 // the page's replies go to the page, and standard input is read only for its
 // end. Exit code 1 when the page port cannot be bound.
+//
+// The host starts no file manager: Open Folder answers the Results folder's
+// path, and the page names it.
 #pragma once
 #include <string>
 

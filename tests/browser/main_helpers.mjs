@@ -120,3 +120,15 @@ export function scriptedHost(fetches = {}, contestName = 'Scripted') {
     return '';
   };
 }
+
+// Clicks a Delete button and answers the page's confirmation with `answer`
+// ('delete' or 'cancel'); gives back the question it asked.
+export async function pressDelete(session, selector, answer = 'delete') {
+  await session.page.click(selector);
+  await session.page.waitForSelector('#confirm-dialog[open]');
+  const question = await session.page.textContent('#confirm-dialog-text');
+  await session.page.click(answer === 'delete' ? '#confirm-delete-btn' : '#confirm-cancel-btn');
+  await session.page.waitForSelector('#confirm-dialog:not([open])', { state: 'attached' });
+  await session.settle();
+  return question;
+}

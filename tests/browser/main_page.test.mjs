@@ -12,7 +12,7 @@ import {
   withOpenPage,
   SEP, fieldList, press, go, fill, rows, rowNumbers, options, valueOf, textOf, focusedId, clickRow,
   createContest, saveDivision, saveTeam, saveContestants, saveClassType, saveClass, savePlacing,
-  scriptedHost,
+  scriptedHost, pressDelete,
 } from './main_helpers.mjs';
 
 const outputDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 'output');
@@ -55,6 +55,8 @@ const SECTIONS = [
   ['About', 'about', null],
 ];
 const CONSISTENCY = 'Error: A data consistency check prevented this action.';
+// What every page asks first: whether a contest is open already.
+const STARTUP = '1:fetch_open_contest:';
 
 describe('frame and navigation', () => {
   test('document, load state, links, headings, focus and help toggles', async () => {
@@ -88,7 +90,7 @@ describe('frame and navigation', () => {
         else assert.equal(await page.evaluate(() => document.activeElement === document.body), true, `no focus in ${id}`);
       }
       // Without a contest neither results link asks the host for anything.
-      assert.deepEqual(s.sent, []);
+      assert.deepEqual(s.sent, [STARTUP]);
 
       await go(s, 'divisions');
       await press(s, '#divisions .help-toggle');
@@ -161,12 +163,12 @@ describe('host messaging', () => {
   test('reply ids count from 1, arguments always end the message, replies split at the first colon', async () => {
     await withPage({ respond: scriptedHost({}, 'a:b') }, async (s) => {
       await press(s, '#open-contest-btn');
-      assert.equal(s.sent[0], '1:open_contest:');
+      assert.deepEqual(s.sent.slice(0, 2), [STARTUP, '2:open_contest:']);
       assert.equal(await textOf(s, 'contest-name'), 'a:b');
       // A successful open refreshes the eight tables in order, one after another.
-      assert.deepEqual(s.sent.slice(1), ['2:fetch_divisions:', '3:fetch_teams:', '4:fetch_contestants:',
-        '5:fetch_contestant_counts:', '6:fetch_class_types:', '7:fetch_classes:', '8:fetch_placings:',
-        '9:fetch_placing_counts:']);
+      assert.deepEqual(s.sent.slice(2), ['3:fetch_divisions:', '4:fetch_teams:', '5:fetch_contestants:',
+        '6:fetch_contestant_counts:', '7:fetch_class_types:', '8:fetch_classes:', '9:fetch_placings:',
+        '10:fetch_placing_counts:']);
       assert.notEqual(await focusedId(s), 'open-contest-btn');
     });
   });
@@ -177,23 +179,23 @@ describe('host messaging', () => {
       await press(s, '#open-contest-btn');
       assert.deepEqual(s.alerts, ['Error: Contest name could not be retrieved.']);
       assert.equal(await textOf(s, 'contest-name'), 'None');
-      assert.deepEqual(s.sent, ['1:open_contest:'], 'no fetch without a contest');
+      assert.deepEqual(s.sent, [STARTUP, '2:open_contest:'], 'no fetch without a contest');
     });
   });
 
   test('a reply for an id that is not pending is ignored; an unanswered request stays pending', async () => {
     await withPage({ respond: () => undefined }, async (s) => {
       await createContest(s, 'Late');
-      assert.deepEqual(s.sent, ['1:create_contest:Late']);
-      await s.inject('2:');
+      assert.deepEqual(s.sent, [STARTUP, '2:create_contest:Late']);
+      await s.inject('3:');
       await s.inject('hello');
-      await s.inject('01:');
+      await s.inject('02:');
       assert.equal(await textOf(s, 'contest-name'), 'None');
       await go(s, 'about');   // the rest of the page stays usable meanwhile
-      await s.inject('1:');
+      await s.inject('2:');
       await s.settle();
       assert.equal(await textOf(s, 'contest-name'), 'Late');
-      await s.inject('1:ERROR:again');
+      await s.inject('2:ERROR:again');
       assert.deepEqual(s.alerts, []);
     });
   });
@@ -208,18 +210,19 @@ describe('contest section', () => {
         await createContest(s, name);
         assert.deepEqual(s.alerts, [alert], JSON.stringify(name));
       }
-      assert.deepEqual(s.sent, [], 'nothing sent for refused names');
+      assert.deepEqual(s.sent, [STARTUP], 'nothing sent for refused names');
 
       await createContest(s, '  Fair 2026  ');
-      assert.deepEqual(s.sent, ['1:create_contest:Fair 2026']);
+      assert.deepEqual(s.sent, [STARTUP, '2:create_contest:Fair 2026']);
       assert.equal(await textOf(s, 'contest-name'), 'Fair 2026');
       assert.equal(await valueOf(s, 'contest-name-inp'), '');
       assert.notEqual(await focusedId(s), 'create-contest-btn');
       assert.ok(fs.existsSync(path.join(s.desktop, 'Fair 2026', 'contest.db')));
 
       await createContest(s, 'Another');
+      assert.equal(s.sent.length, 2, 'create does nothing while a contest is open');
+      // Open asks the host, which keeps the open contest (a cancelled dialog here).
       await press(s, '#open-contest-btn');
-      assert.equal(s.sent.length, 1, 'create and open do nothing while a contest is open');
       assert.equal(await textOf(s, 'contest-name'), 'Fair 2026');
       assert.deepEqual(s.alerts.slice(4), []);
 
@@ -235,7 +238,7 @@ describe('contest section', () => {
   test('open: a cancelled dialog leaves "None" and fetches nothing', async () => {
     await withPage({}, async (s) => {
       await press(s, '#open-contest-btn');
-      assert.deepEqual(s.sent, ['1:open_contest:']);
+      assert.deepEqual(s.sent, [STARTUP, '2:open_contest:']);
       assert.equal(await textOf(s, 'contest-name'), 'None');
       assert.deepEqual(s.alerts, []);
     });
@@ -278,7 +281,7 @@ describe('setup sections', () => {
         assert.equal(await valueOf(s, `${stem}-number-inp`), 'none', `${section} Clear resets`);
       }
       await press(s, '#refresh-placings-table-btn');
-      assert.deepEqual(s.sent, []);
+      assert.deepEqual(s.sent, [STARTUP]);
       assert.deepEqual(s.alerts, []);
     });
   });
@@ -326,7 +329,7 @@ describe('setup sections', () => {
       await clickRow(s, 'divisions-body', 0, 'Open');
       assert.equal(await valueOf(s, 'division-team-size-inp'), '');
       const del = s.mark();
-      await press(s, '#delete-division-btn');
+      assert.equal(await pressDelete(s, '#delete-division-btn'), 'Delete Open? This cannot be undone.');
       assert.deepEqual(del(), ['delete_division:3000', 'fetch_divisions:']);
       assert.deepEqual((await rows(s, 'divisions-body')).map((r) => r[0]), ['Junior', 'Seniors']);
       assert.equal(await valueOf(s, 'division-team-size-inp'), '3', 'full reset');
@@ -385,12 +388,12 @@ describe('setup sections', () => {
       // A division with teams can't go; its error is shown and the tables reload.
       await go(s, 'divisions');
       await clickRow(s, 'divisions-body', 0, 'Open');
-      await press(s, '#delete-division-btn');
+      await pressDelete(s, '#delete-division-btn');
       assert.deepEqual(s.alerts.slice(-1), [CONSISTENCY]);
       assert.equal((await rows(s, 'divisions-body')).length, 2);
       await go(s, 'teams');
       await clickRow(s, 'teams-body', 1, 'Red');
-      await press(s, '#delete-team-btn');
+      await pressDelete(s, '#delete-team-btn');
       assert.deepEqual((await rows(s, 'teams-body')).map((r) => r[1]), ['Jefferson Indiv', 'Blue']);
     });
   });
@@ -442,7 +445,7 @@ describe('setup sections', () => {
       assert.ok((await rows(s, 'contestants-body')).some((r) => r[2] === 'Robert' && r[3] === '1012'));
 
       await clickRow(s, 'contestants-body', 2, 'Fay');
-      await press(s, '#delete-contestant-btn');
+      await pressDelete(s, '#delete-contestant-btn');
       assert.deepEqual(await rows(s, 'contestant-counts-body'), [['Junior', 'Gold', '1'], ['Junior', 'Blue', '4']]);
       assert.deepEqual([await valueOf(s, 'contestant-division-team-name-inp'), await focusedId(s)],
         ['', 'contestant-division-team-name-inp']);
@@ -465,7 +468,7 @@ describe('setup sections', () => {
       await saveClassType(s, 'Sheep');
       await clickRow(s, 'class-types-body', 0, 'Sheep');
       const del = s.mark();
-      await press(s, '#delete-class-type-btn');
+      await pressDelete(s, '#delete-class-type-btn');
       assert.deepEqual(del(), ['delete_class_type:3', 'fetch_class_types:']);
       assert.equal(await focusedId(s), 'class-type-name-inp');
       assert.deepEqual(await rows(s, 'class-types-body'), [['Cattle'], ['Swine']]);
@@ -521,11 +524,11 @@ describe('setup sections', () => {
 
       await go(s, 'class-types');
       await clickRow(s, 'class-types-body', 0, 'Swine');
-      await press(s, '#delete-class-type-btn');
+      await pressDelete(s, '#delete-class-type-btn');
       assert.deepEqual(s.alerts.slice(-1), [CONSISTENCY], 'a used class type stays');
       await go(s, 'classes');
       await clickRow(s, 'classes-body', 2, 'Simmental');
-      await press(s, '#delete-class-btn');
+      await pressDelete(s, '#delete-class-btn');
       assert.deepEqual((await rows(s, 'classes-body')).map((r) => r[2]),
         ['Angus', 'Hereford', 'Duroc', 'Limousin', 'Charolais', 'Shorthorn']);
       assert.deepEqual([await valueOf(s, 'classes-class-type-inp'), await focusedId(s)], ['', 'classes-class-type-inp']);
@@ -635,7 +638,7 @@ describe('placings', () => {
       await press(s, '#refresh-placings-table-btn');
       assert.equal(await valueOf(s, 'placing-contestant-inp'), '1013');
       await clickRow(s, 'placings-body', 1, '1011');
-      await press(s, '#delete-placing-btn');
+      await pressDelete(s, '#delete-placing-btn');
       assert.deepEqual((await rows(s, 'placings-body')).map((r) => r[1]), ['1012']);
       assert.deepEqual([await valueOf(s, 'placing-class-inp'), await focusedId(s)], ['', 'placing-class-inp']);
       assert.equal(s.alerts.length, 3);
@@ -741,7 +744,7 @@ describe('card log', () => {
     await withPage({ respond: scriptedHost({ fetch_card_log: () => answer }) }, async (s) => {
       await go(s, 'placings');
       await press(s, '#refresh-placings-table-btn');
-      assert.deepEqual(s.sent, [], 'nothing is asked without a contest');
+      assert.deepEqual(s.sent, [STARTUP], 'nothing is asked without a contest');
       await go(s, 'contest');
       await press(s, '#open-contest-btn');
       await go(s, 'placings');
@@ -769,7 +772,7 @@ describe('wi-fi', () => {
     await withPage({ respond: scriptedHost({ fetch_wifi_addresses: () => answer }) }, async (s) => {
       await go(s, 'wifi');
       await press(s, '#wifi-address-btn');
-      assert.deepEqual(s.sent, ['1:fetch_wifi_addresses:'], 'works without an open contest');
+      assert.deepEqual(s.sent, [STARTUP, '2:fetch_wifi_addresses:'], 'works without an open contest');
       const blocks = await s.page.$$eval('#wifi-addresses > div', (divs) => divs.map((d) => [d.id, d.innerText.trim(),
         d.querySelector('svg')?.getAttribute('data-label'), d.querySelector('svg')?.getBoundingClientRect().width]));
       assert.deepEqual(blocks, [['placing-qrcode', 'Placing Card: http://192.168.1.20:56780/placing', 'p', 328],
@@ -786,10 +789,10 @@ describe('wi-fi', () => {
     await withPage({}, async (s) => {
       await go(s, 'wifi');
       await press(s, '#wifi-address-btn');
-      assert.deepEqual(s.sent, ['1:fetch_wifi_addresses:']);
-      assert.match(s.replies[0], /^1:(|Placing Card: http:\/\/[0-9.]+:56780\/placing\u001f[\s\S]*)$/);
+      assert.deepEqual(s.sent, [STARTUP, '2:fetch_wifi_addresses:']);
+      assert.match(s.replies[1], /^2:(|Placing Card: http:\/\/[0-9.]+:56780\/placing\u001f[\s\S]*)$/);
       const text = await s.page.$eval('#placing-qrcode', (d) => d.textContent.trim());
-      if (s.replies[0] === '1:') assert.equal(text, '');
+      if (s.replies[1] === '2:') assert.equal(text, '');
       else assert.match(text, /^Placing Card: http:\/\/[0-9.]+:56780\/placing/);
     });
   });
@@ -832,7 +835,7 @@ describe('results', () => {
       await press(s, '#open-contest-btn');
       const sent = s.mark();
       await go(s, 'rankings');
-      assert.deepEqual(sent(), ['fetch_indiv_rankings:', 'fetch_team_rankings:']);
+      assert.deepEqual(sent(), ['fetch_indiv_rankings:', 'fetch_score_sheets:', 'fetch_team_rankings:']);
       const tables = await s.page.$$eval('#indiv-rankings table, #team-rankings table', (ts) => ts.map((t) => [
         t.className, t.caption.textContent, Array.from(t.tHead.rows[0].cells, (c) => c.textContent).join('|'),
         t.tBodies[0].rows.length, t.hasAttribute('data-sortable'), t.getAttribute('data-sortable-initialized')]));
@@ -1112,6 +1115,101 @@ describe('a whole contest through the page', () => {
       await s.page.screenshot({ path: path.join(outputDir, 'contestants.png') });
       await go(s, 'placings');
       await s.page.screenshot({ path: path.join(outputDir, 'placings.png') });
+    });
+  });
+});
+
+describe('a page that comes back', () => {
+  test('a reload while a contest is open shows it and fills every section as an open does', async () => {
+    await withPage({ hostArgs: ['--open-file', '/nonexistent/contest.db'] }, async (s) => {
+      await createContest(s, 'Back Again');
+      await go(s, 'divisions');
+      await saveDivision(s, 'Junior', '3');
+      await go(s, 'class-types');
+      await saveClassType(s, 'Cattle');
+      const sent = s.mark();
+      await s.page.reload();
+      await s.settle();
+      assert.deepEqual(sent(), ['fetch_open_contest:', 'fetch_divisions:', 'fetch_teams:', 'fetch_contestants:',
+        'fetch_contestant_counts:', 'fetch_class_types:', 'fetch_classes:', 'fetch_placings:', 'fetch_placing_counts:']);
+      assert.equal(await textOf(s, 'contest-name'), 'Back Again');
+      assert.deepEqual(await rows(s, 'divisions-body'), [['Junior', '3', '1000']]);
+      assert.deepEqual(await rows(s, 'class-types-body'), [['Cattle']]);
+      assert.deepEqual(await options(s, 'team-division-name-inp'), [['', null], ['Junior', '1000']]);
+      assert.deepEqual(await options(s, 'classes-class-type-inp'), [['', null], ['Cattle', '1']]);
+
+      // Opening another contest is refused by the host, and the page says so.
+      await press(s, '#open-contest-btn');
+      assert.equal(s.alerts.length, 1);
+      assert.match(s.alerts[0], /^Error: \S/);
+      assert.equal(await textOf(s, 'contest-name'), 'Back Again');
+      assert.deepEqual(await rows(s, 'divisions-body'), [['Junior', '3', '1000']]);
+    });
+  });
+
+  test('an ERROR from the start-up question is shown and leaves "None"', async () => {
+    const respond = (command) => (command === 'fetch_open_contest' ? 'ERROR:The contest database could not carry out this request.' : '');
+    await withPage({ respond }, async (s) => {
+      await s.settle();
+      assert.deepEqual(s.alerts, ['Error: The contest database could not carry out this request.']);
+      assert.equal(await textOf(s, 'contest-name'), 'None');
+      assert.deepEqual(s.sent, [STARTUP]);
+    });
+  });
+});
+
+describe('delete confirmations', () => {
+  // Each kind of entry, deleted in an order its dependants allow.
+  const CASES = [
+    ['placings', 'placings-body', 1, 'contestant', (n) => `Delete the placing of contestant ${n} in class 1? This cannot be undone.`],
+    ['classes', 'classes-body', 2, 'Angus', () => 'Delete class 1, Angus? This cannot be undone.'],
+    ['class-types', 'class-types-body', 0, 'Cattle', () => 'Delete Cattle? This cannot be undone.'],
+    ['contestants', 'contestants-body', 2, 'Cy', () => 'Delete Cy? This cannot be undone.'],
+    ['teams', 'teams-body', 1, 'Blue', () => 'Delete Blue? This cannot be undone.'],
+  ];
+  const stems = { placings: 'placing', classes: 'class', 'class-types': 'class-type', contestants: 'contestant',
+    teams: 'team', divisions: 'division' };
+
+  test('each delete asks first, naming the entry; Cancel and Escape keep it, Delete removes it', async () => {
+    await withPage({}, async (s) => {
+      await createContest(s);
+      await setUpAngusClass(s);
+      await go(s, 'contestants');
+      const cy = (await rows(s, 'contestants-body')).find((r) => r[2] === 'Cy')[3];
+      await go(s, 'placings');
+      await savePlacing(s, '1', cy, '1234');
+      await go(s, 'contestants');
+      // Cy's placing goes first; the others keep their team from being deleted.
+      for (const [name] of [['Ann'], ['Bob']]) {
+        await clickRow(s, 'contestants-body', 2, name);
+        await pressDelete(s, '#delete-contestant-btn');
+      }
+      const cases = [...CASES, ['divisions', 'divisions-body', 0, 'Junior', () => 'Delete Junior? This cannot be undone.']];
+      for (const [section, body, column, text, question] of cases) {
+        await go(s, section);
+        const target = section === 'placings' ? cy : text;
+        const before = await rows(s, body);
+        await clickRow(s, body, column, target);
+        const sent = s.mark();
+        assert.equal(await pressDelete(s, `#delete-${stems[section]}-btn`, 'cancel'), question(cy), section);
+        assert.deepEqual(sent(), [], `${section}: Cancel sends nothing`);
+        assert.deepEqual(await rows(s, body), before);
+        assert.equal(await s.page.isVisible('#confirm-dialog'), false);
+        assert.equal(await focusedId(s), `delete-${stems[section]}-btn`, 'the focus goes back');
+
+        await s.page.click(`#delete-${stems[section]}-btn`);
+        await s.page.waitForSelector('#confirm-dialog[open]');
+        assert.equal(await focusedId(s), 'confirm-cancel-btn', 'Cancel is the safe default');
+        await s.page.keyboard.press('Escape');
+        await s.page.waitForSelector('#confirm-dialog:not([open])', { state: 'attached' });
+        await s.settle();
+        assert.deepEqual(sent(), [], `${section}: Escape sends nothing`);
+
+        await pressDelete(s, `#delete-${stems[section]}-btn`);
+        assert.equal(sent()[0].split(':')[0], `delete_${stems[section].replace('-', '_')}`, section);
+        assert.equal((await rows(s, body)).length, before.length - 1, `${section}: deleted`);
+      }
+      assert.deepEqual(s.alerts, []);
     });
   });
 });

@@ -10,7 +10,7 @@ import { launchBrowser } from './host_bridge.mjs';
 import {
   withOpenPage,
   press, go, rows, clickRow, createContest, saveDivision, saveTeam, saveContestants,
-  saveClassType, saveClass, savePlacing,
+  saveClassType, saveClass, savePlacing, pressDelete,
 } from './main_helpers.mjs';
 
 let browser;
@@ -64,7 +64,9 @@ async function rankingsShown(s) {
     for (const table of tables) {
       const category = table.caption.textContent.split(' ').pop();
       for (const row of table.tBodies[0].rows) {
-        const [rank, score, name] = Array.from(row.cells, (c) => c.textContent);
+        // The name without the mark of a missing placing (see its own test).
+        const [rank, score] = Array.from(row.cells, (c) => c.textContent);
+        const name = row.cells[2].firstChild.textContent;
         (byName[name] ||= []).push([category, score, rank]);
       }
     }
@@ -76,7 +78,7 @@ async function sheetsShown(s) {
   return s.page.$$eval('#score-sheets .score-sheet', (sheets) => sheets.map((sheet) => ({
     contestant: sheet.dataset.contestant,
     heading: [sheet.querySelector('h2').textContent,
-      ...Array.from(sheet.querySelectorAll('.sheet-heading span'), (span) => span.textContent)],
+      ...Array.from(sheet.querySelectorAll('.sheet-heading span'), (span) => span.firstChild.textContent)],
     rows: Array.from(sheet.querySelectorAll('.sheet-scores tbody tr:not(.subtotal)'),
       (tr) => Array.from(tr.cells, (c) => c.textContent)),
     subtotals: Array.from(sheet.querySelectorAll('.sheet-scores tr.subtotal'),
@@ -92,7 +94,7 @@ describe('reports section', () => {
   test('without a contest the Reports link fetches nothing', async () => {
     await withPage({}, async (s) => {
       await go(s, 'reports');
-      assert.deepEqual(s.sent, []);
+      assert.deepEqual(s.sent, ['1:fetch_open_contest:']);
       assert.equal(await s.page.$$eval('.score-sheet, .class-key', (els) => els.length), 0);
     });
   });
@@ -217,7 +219,7 @@ describe('reports section', () => {
     });
   });
 
-  test('Export CSV writes the Results folder and shows it; Open Folder needs the window', async () => {
+  test('Export CSV writes the Results folder and shows it; Open Folder names it', async () => {
     await withPage({}, async (s) => {
       await buildContest(s);
       await go(s, 'reports');
@@ -230,9 +232,11 @@ describe('reports section', () => {
       const sheets = fs.readFileSync(path.join(folder, 'score-sheets.csv'), 'utf8');
       assert.ok(sheets.startsWith('\ufeffDivision,Team,Contestant,Cont. No.,Class No.,'));
       assert.ok(sheets.includes('\r\nJunior,Kids,<b>Eve</b>,'));
+      // The host starts no file manager; the page names the folder.
+      assert.equal(await s.page.textContent('#open-results-folder-path'), '');
       await press(s, '#open-results-folder-btn');
-      assert.deepEqual(s.alerts, ['Error: Folders can be opened only from the application window. ' +
-        'The results are in ' + folder + '.']);
+      assert.equal(await s.page.textContent('#open-results-folder-path'), 'The Results folder is ' + folder + '.');
+      assert.deepEqual(s.alerts, []);
     });
   });
 });
@@ -242,21 +246,41 @@ describe('placings submission grid', () => {
     await withPage({}, async (s) => {
       const numbers = await buildContest(s);
       const grid = () => s.page.$$eval('#placings-grid-table tr', (trs) => trs.map((tr) =>
-        Array.from(tr.cells, (c) => (c.classList.contains('missing') ? '!' : '') + c.textContent)));
+        Array.from(tr.cells, (c) => (c.classList.contains('missing') ? '!' : '') +
+          (c.classList.contains('missing-reasons') ? '?' : '') + c.textContent)));
       const missingColour = () => s.page.$eval('#placings-grid-table td.missing',
         (td) => getComputedStyle(td).backgroundColor);
       const expected = [
-        // Class 4 has no placing yet: nothing is missing there.
+        // Class 4 has no placing yet: nothing is missing there. Class 3 has
+        // no reasons score yet: no reasons are missing there.
         ['Contestant', 'No.', '1', '2', '3', '4'],
         ['Ann', numbers.Ann, '1234 / 45', '1342 / 30', '!', ''],
         ['Bo', numbers.Bo, '2134 / 40', '!', '1234', ''],
-        ['Cy', numbers.Cy, '2134', '3142 / 44', '!', ''],
+        ['Cy', numbers.Cy, '?2134 / ?', '3142 / 44', '!', ''],
         ['Di', numbers.Di, '4321 / 38', '3142 / 41', '!', ''],
         ['<b>Eve</b>', numbers['<b>Eve</b>'], '1243 / 30', '!', '!', ''],
-        ['Fay', numbers.Fay, '!', '0', '!', ''],
+        ['Fay', numbers.Fay, '!', '?0 / ?', '!', ''],
       ];
       assert.deepEqual(await grid(), expected);
       assert.notEqual(await missingColour(), 'rgba(0, 0, 0, 0)');
+      const reasonsColour = await s.page.$eval('#placings-grid-table td.missing-reasons',
+        (td) => getComputedStyle(td).backgroundColor);
+      assert.notEqual(reasonsColour, 'rgba(0, 0, 0, 0)');
+      assert.notEqual(reasonsColour, await missingColour());
+      assert.equal(await s.page.getAttribute('#placings-grid-table td.missing-reasons', 'title'), 'No reasons score yet');
+
+      // A reasons score fills its mark; the first reasons score of a class
+      // marks the others of that class.
+      await savePlacing(s, '1', numbers.Cy, '', '33');
+      expected[3][2] = '2134 / 33';
+      assert.deepEqual(await grid(), expected);
+      await savePlacing(s, '3', numbers.Ann, '1234');
+      expected[1][4] = '1234';
+      assert.deepEqual(await grid(), expected);
+      await savePlacing(s, '3', numbers.Bo, '', '25');
+      expected[2][4] = '1234 / 25';
+      expected[1][4] = '?1234 / ?';
+      assert.deepEqual(await grid(), expected);
       assert.equal(await s.page.$$eval('#placings-grid-table b', (bs) => bs.length), 0);
 
       // A save fills the cell; a delete empties it again.
@@ -267,12 +291,118 @@ describe('placings submission grid', () => {
       assert.ok(bo >= 0);
       await clickRow(s, 'placings-body', 0, '2');
       const chosen = await s.page.inputValue('#placing-contestant-inp');
-      await press(s, '#delete-placing-btn');
+      await pressDelete(s, '#delete-placing-btn');
       const row = expected.findIndex((r) => r[1] === chosen);
       expected[row][3] = '!';
       assert.deepEqual(await grid(), expected);
       await press(s, '#refresh-placings-table-btn');
       assert.deepEqual(await grid(), expected);
+    });
+  });
+});
+
+describe('missing placings beside names', () => {
+  test('rankings and score sheets mark whoever lacks a class that others of the division have', async () => {
+    await withPage({}, async (s) => {
+      const numbers = await buildContest(s);
+      // Senior has placings in classes 1, 2 and 3, Junior in 1 and 2; Ann and
+      // Eve now have all of theirs.
+      await savePlacing(s, '3', numbers.Ann, '1234');
+      await savePlacing(s, '2', numbers['<b>Eve</b>'], '1234');
+      const marked = async () => {
+        await go(s, 'rankings');
+        return s.page.$$eval('#indiv-rankings tbody tr', (trs) => {
+          const byName = {};
+          for (const tr of trs) {
+            const cell = tr.cells[2];
+            const mark = cell.querySelector('.missing-mark');
+            byName[cell.firstChild.textContent] = mark ? [cell.textContent, mark.title] : null;
+          }
+          return byName;
+        });
+      };
+      const title = 'No placing yet in a class that others in the division have';
+      assert.deepEqual(await marked(), {
+        Ann: null, Bo: ['Bo *', title], Cy: ['Cy *', title], Di: ['Di *', title],
+        '<b>Eve</b>': null, Fay: ['Fay *', title],
+      });
+      assert.equal(await s.page.isVisible('#rankings-missing-note'), true);
+      assert.equal(await s.page.textContent('#rankings-missing-note'),
+        '* No placing yet in a class that others in the division have.');
+      assert.equal(await s.page.$$eval('#team-rankings .missing-mark', (ms) => ms.length), 0);
+
+      await go(s, 'reports');
+      const notes = await s.page.$$eval('#score-sheets .score-sheet', (sheets) => Object.fromEntries(sheets.map((sheet) => [
+        sheet.querySelectorAll('.sheet-heading span')[2].textContent,
+        sheet.querySelector('.missing-note')?.textContent ?? null])));
+      const lacks = (id) => `* No placing yet in class ${id}, which others in the division have.`;
+      assert.deepEqual(notes, {
+        'Contestant: Ann': null, 'Contestant: Bo *': lacks('2'), 'Contestant: Cy *': lacks('3'),
+        'Contestant: Di *': lacks('3'), 'Contestant: <b>Eve</b>': null, 'Contestant: Fay *': lacks('1'),
+      });
+
+      // Filling the gap takes the mark away; with none left the line goes too.
+      await go(s, 'placings');
+      await savePlacing(s, '1', numbers.Fay, '4321');
+      await savePlacing(s, '2', numbers.Bo, '4321');
+      await savePlacing(s, '3', numbers.Cy, '4321');
+      const left = await marked();
+      assert.deepEqual(Object.entries(left).filter(([, mark]) => mark).map(([name]) => name), ['Di']);
+      await go(s, 'placings');
+      await savePlacing(s, '3', numbers.Di, '4321');
+      assert.deepEqual(Object.values(await marked()).filter((mark) => mark), []);
+      assert.equal(await s.page.isVisible('#rankings-missing-note'), false);
+      assert.deepEqual(s.alerts, []);
+    });
+  });
+});
+
+describe('printouts', () => {
+  // Each printed page's text, as laid out (pdftotext -layout).
+  async function printedPages(s, name) {
+    const file = path.join(s.desktop, name);
+    await s.page.pdf({ path: file, format: 'A4' });
+    const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+    return text.split('\f').filter((page) => page.trim() !== '');
+  }
+
+  test('every printed page names the contest, and no table is parted from its caption', async () => {
+    await withPage({}, async (s) => {
+      await buildContest(s);
+      await go(s, 'rankings');
+      const tables = await s.page.$$eval('#rankings table', (ts) => ts.map((t) =>
+        [t.caption.textContent, t.tBodies[0].rows.length]));
+      assert.equal(tables.length, 8);
+      await s.page.click('#rankings-show-hide-btn');
+      const pages = await printedPages(s, 'rankings.pdf');
+      assert.ok(pages.length >= 2, `${pages.length} pages`);
+      const captions = new Map(tables);
+      for (const [index, page] of pages.entries()) {
+        const lines = page.split('\n').map((line) => line.trim()).filter((line) => line !== '');
+        assert.equal(lines[0], 'Contest: Report Contest', `page ${index + 1} names the contest`);
+        // A caption is followed on its own page by its header and every row.
+        const at = lines.map((line, i) => (captions.has(line) ? i : -1)).filter((i) => i >= 0);
+        for (const [k, i] of at.entries()) {
+          const end = k + 1 < at.length ? at[k + 1] : lines.length;
+          assert.ok(end - i - 1 >= captions.get(lines[i]) + 1,
+            `page ${index + 1}: "${lines[i]}" has its header and ${captions.get(lines[i])} rows`);
+        }
+      }
+      const printed = pages.join('\n');
+      for (const [caption] of tables) assert.ok(printed.includes(caption), caption);
+
+      // Every section prints under the contest's name, a short one too.
+      await go(s, 'divisions');
+      const divisions = await printedPages(s, 'divisions.pdf');
+      assert.equal(divisions.length, 1);
+      assert.match(divisions[0], /^\s*Contest: Report Contest\n/);
+    });
+  });
+
+  test('without a contest a printout names none', async () => {
+    await withPage({}, async (s) => {
+      const [page] = await printedPages(s, 'none.pdf');
+      assert.doesNotMatch(page, /Contest:/);
     });
   });
 });

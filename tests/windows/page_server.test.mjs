@@ -8,8 +8,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
 import { launchBrowser, makeTempDir } from '../browser/host_bridge.mjs';
-import { createContest } from '../browser/main_helpers.mjs';
-import { checkSecondPageSupersedes, openServedPage, runSmallContest } from './served_page.mjs';
+import { createContest, go, press } from '../browser/main_helpers.mjs';
+import { checkSecondPageSupersedes, checkShowsOpenContest, openServedPage, runSmallContest } from './served_page.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -39,9 +39,21 @@ test('a small contest through the served page, a second page, then an orderly en
     const first = await openServedPage(browser, url);
     await runSmallContest(first, 'Served Fair');
     const second = await checkSecondPageSupersedes(browser, url, first);
-    // The second page talks to the same core, where the contest is open.
+    // The second page talks to the same core, where the contest is open, and
+    // shows it; so does the same page loaded again.
+    await checkShowsOpenContest(second, 'Served Fair');
+    await second.page.reload();
+    await checkShowsOpenContest(second, 'Served Fair');
     await createContest(second, 'Second Fair');
-    assert.deepEqual(second.alerts, ['Error: Critical failure, the database could not be opened.']);
+    assert.equal(await second.page.textContent('#contest-name'), 'Served Fair', 'one contest at a time');
+
+    // Open Folder on the served page: the host names the folder.
+    await go(second, 'reports');
+    await press(second, '#export-results-btn');
+    await press(second, '#open-results-folder-btn');
+    assert.equal(await second.page.textContent('#open-results-folder-path'),
+      `The Results folder is ${path.join(desktop, 'Served Fair', 'Results')}.`);
+    assert.deepEqual(second.alerts, []);
     await first.close();
     await second.close();
 

@@ -124,3 +124,18 @@ export async function checkSecondPageSupersedes(browser, url, first) {
   assert.equal(first.posted, postedBefore, 'a superseded page posts nothing');
   return second;
 }
+
+// A page loaded while the contest of runSmallContest is open shows it, and
+// every section filled, as an open does.
+export async function checkShowsOpenContest(s, name) {
+  await s.settle();
+  assert.equal(await s.page.textContent('#contest-name'), name);
+  assert.deepEqual(await rows(s, 'divisions-body'), [['Senior', '3', '1000']]);
+  assert.equal((await rows(s, 'teams-body')).length, 2);
+  assert.equal((await rows(s, 'contestants-body')).length, 6);
+  assert.deepEqual(await rows(s, 'class-types-body'), [['Cattle']]);
+  assert.deepEqual(await rows(s, 'classes-body'), [['1', 'Cattle', 'Angus Heifers', '1234', '253']]);
+  assert.equal((await rows(s, 'placings-body')).length, 6);
+  assert.equal((await rows(s, 'placing-counts-body')).length, 6);
+  assert.deepEqual(s.alerts, []);
+}

@@ -97,7 +97,46 @@ function on(id, handler) {
   $(id).addEventListener("click", handler);
 }
 
-// Standard Save / Clear / Delete wiring of an entry section.
+// Asks "Delete <name>? This cannot be undone." in a modal dialog of the
+// page's own (a script dialog needs the embedding browser's help, which not
+// every front end gives); true when Delete is chosen. Escape or Cancel
+// answer false. The focus goes back where it was.
+function confirmDelete(name) {
+  let dialog = $("confirm-dialog");
+  if (!dialog) {
+    dialog = document.createElement("dialog");
+    dialog.id = "confirm-dialog";
+    dialog.setAttribute("aria-labelledby", "confirm-dialog-text");
+    const text = document.createElement("p");
+    text.id = "confirm-dialog-text";
+    const form = document.createElement("form");
+    form.method = "dialog";
+    for (const [id, label, answer] of [["confirm-delete-btn", "Delete", "delete"],
+      ["confirm-cancel-btn", "Cancel", "cancel"]]) {
+      const button = document.createElement("button");
+      button.id = id;
+      button.value = answer;
+      button.textContent = label;
+      form.appendChild(button);
+    }
+    dialog.append(text, form);
+    document.body.appendChild(dialog);
+  }
+  $("confirm-dialog-text").textContent = "Delete " + name + "? This cannot be undone.";
+  const before = document.activeElement;
+  dialog.returnValue = "";
+  dialog.showModal();
+  $("confirm-cancel-btn").focus();
+  return new Promise((resolve) => {
+    dialog.addEventListener("close", () => {
+      if (before && before.focus) before.focus();
+      resolve(dialog.returnValue === "delete");
+    }, { once: true });
+  });
+}
+
+// Standard Save / Clear / Delete wiring of an entry section; a delete names
+// the entry through s.describe(the cells of its row in s.bodyId).
 function wireEntrySection(s) {
   on(s.save, s.onSave);
   on(s.clear, async () => {
@@ -108,8 +147,47 @@ function wireEntrySection(s) {
     if (noContest()) return;
     const number = value(s.numberInp);
     if (number === "none") return;
+    // Named as its row shows it, not as the fields may since have been edited.
+    const row = Array.from($(s.bodyId).rows).find((tr) => tr.dataset.number === number);
+    const name = row ? s.describe(Array.from(row.cells, (cell) => cell.textContent)) : "this entry";
+    if (!(await confirmDelete(name))) return;
     await runChange(s.deleteCommand(number));
     await s.refresh();
     s.reset(true);
   });
+}
+
+// ---- Missing placings: from the score sheet rows (division, team, name,
+// number, class id, ...; one per placing), the classes each contestant has
+// no placing in while others of the division have one. Keyed by contestant
+// number, and by division and name for listings that carry only names.
+const MISSING_MARK = "*";
+function missingPlacings(sheetRows) {
+  const classesOf = new Map();
+  const placedBy = new Map();
+  for (const [division, , name, number, classId] of sheetRows) {
+    if (!classesOf.has(division)) classesOf.set(division, new Set());
+    classesOf.get(division).add(classId);
+    if (!placedBy.has(number)) placedBy.set(number, { division, name, classes: new Set() });
+    placedBy.get(number).classes.add(classId);
+  }
+  const byNumber = new Map();
+  const byName = new Map();
+  for (const [number, c] of placedBy) {
+    const lacking = Array.from(classesOf.get(c.division)).filter((id) => !c.classes.has(id))
+      .sort((a, b) => Number(a) - Number(b));
+    if (lacking.length === 0) continue;
+    byNumber.set(number, lacking);
+    byName.set(c.division + SEP + c.name, lacking);
+  }
+  return { byNumber, byName };
+}
+
+// The mark beside a name, read out as what it means.
+function missingMark() {
+  const mark = document.createElement("strong");
+  mark.className = "missing-mark";
+  mark.textContent = MISSING_MARK;
+  mark.title = "No placing yet in a class that others in the division have";
+  return mark;
 }

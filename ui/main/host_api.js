@@ -30,7 +30,7 @@ function onReply(event) {
 if (webview) webview.addEventListener("message", onReply);
 
 const hostApi = {};
-["open_contest", "fetch_divisions", "fetch_teams", "fetch_contestants",
+["open_contest", "fetch_open_contest", "fetch_divisions", "fetch_teams", "fetch_contestants",
   "fetch_contestant_counts", "fetch_class_types", "fetch_classes", "fetch_wifi_addresses",
   "fetch_placings", "fetch_placing_counts", "fetch_indiv_scores", "fetch_indiv_rankings",
   "fetch_team_rankings", "fetch_card_log"].forEach((name) => {

@@ -15,6 +15,7 @@ wireEntrySection({
   save: "save-class-type-btn", clear: "clear-class-type-btn", remove: "delete-class-type-btn",
   numberInp: "class-type-number-inp", refresh: refreshClassTypes, reset: resetClassType,
   deleteCommand: hostApi.delete_class_type,
+  bodyId: "class-types-body", describe: (cells) => cells[0],
   onSave: async () => {
     if (noContest()) return;
     const name = value("class-type-name-inp");

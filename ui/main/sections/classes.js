@@ -21,6 +21,7 @@ wireEntrySection({
   save: "save-class-btn", clear: "clear-class-btn", remove: "delete-class-btn",
   numberInp: "class-number-inp", refresh: refreshClasses, reset: resetClass,
   deleteCommand: hostApi.delete_class,
+  bodyId: "classes-body", describe: (cells) => "class " + cells[0] + ", " + cells[2],
   onSave: async () => {
     if (noContest()) return;
     const type = selectedNumber("classes-class-type-inp");

@@ -19,9 +19,10 @@ on("create-contest-btn", async () => {
 });
 
 on("open-contest-btn", async () => {
-  if (!noContest()) return;
+  // With a contest open the host refuses and says how to switch.
   const outcome = await runChange(hostApi.open_contest());
-  if (outcome.ok) {
+  // "None": the dialog was cancelled, and whatever was open stays open.
+  if (outcome.ok && outcome.result !== "None") {
     $("contest-name").textContent = outcome.result;
     $("open-contest-btn").blur();
   }

@@ -27,6 +27,7 @@ wireEntrySection({
   save: "save-contestant-btn", clear: "clear-contestant-btn", remove: "delete-contestant-btn",
   numberInp: "contestant-number-inp", refresh: refreshContestantTables, reset: resetContestant,
   deleteCommand: hostApi.delete_contestant,
+  bodyId: "contestants-body", describe: (cells) => cells[2],
   onSave: async () => {
     if (noContest()) return;
     const team = selectedNumber("contestant-division-team-name-inp");

@@ -16,6 +16,7 @@ wireEntrySection({
   save: "save-division-btn", clear: "clear-division-btn", remove: "delete-division-btn",
   numberInp: "division-number-inp", refresh: refreshDivisions, reset: resetDivision,
   deleteCommand: hostApi.delete_division,
+  bodyId: "divisions-body", describe: (cells) => cells[0],
   onSave: async () => {
     if (noContest()) return;
     const name = value("division-name-inp");

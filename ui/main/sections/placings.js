@@ -29,6 +29,8 @@ wireEntrySection({
   save: "save-placing-btn", clear: "clear-placing-btn", remove: "delete-placing-btn",
   numberInp: "placing-number-inp", refresh: refreshPlacingTables, reset: resetPlacing,
   deleteCommand: hostApi.delete_placing,
+  bodyId: "placings-body",
+  describe: (cells) => "the placing of contestant " + cells[1] + " in class " + cells[0],
   onSave: async () => {
     if (noContest()) return;
     const number = value("placing-number-inp");

@@ -6,14 +6,40 @@
 const GRID_SOURCES = ["contestants-body", "classes-body", "placings-body"];
 const bodyRows = (id) => Array.from($(id).rows, (tr) => Array.from(tr.cells, (c) => c.textContent));
 
+// A gap stands out only where other cards have come in: a placing where
+// others have placings, a reasons score where others have reasons scores.
+function gridCell(entry, classId, placedClasses, reasonedClasses) {
+  const cell = element("td");
+  cell.dataset.class = classId;
+  if (entry === undefined) {
+    if (placedClasses.has(classId)) {
+      cell.classList.add("missing");
+      cell.title = "No placing yet";
+    }
+    return cell;
+  }
+  if (entry.reasons !== "") {
+    cell.textContent = entry.placing + " / " + entry.reasons;
+  } else if (reasonedClasses.has(classId)) {
+    cell.textContent = entry.placing + " / ?";
+    cell.classList.add("missing-reasons");
+    cell.title = "No reasons score yet";
+  } else {
+    cell.textContent = entry.placing;
+  }
+  return cell;
+}
+
 function buildPlacingsGrid() {
   const contestants = bodyRows("contestants-body").sort((a, b) => Number(a[3]) - Number(b[3]));
   const classIds = bodyRows("classes-body").map((c) => c[0]).sort((a, b) => Number(a) - Number(b));
   const stored = new Map();
   const placedClasses = new Set();
+  const reasonedClasses = new Set();
   for (const [classId, contestant, placing, reasons] of bodyRows("placings-body")) {
-    stored.set(contestant + SEP + classId, reasons === "" ? placing : placing + " / " + reasons);
+    stored.set(contestant + SEP + classId, { placing, reasons });
     placedClasses.add(classId);
+    if (reasons !== "") reasonedClasses.add(classId);
   }
   const table = $("placings-grid-table");
   const head = table.tHead.rows[0];
@@ -23,12 +49,7 @@ function buildPlacingsGrid() {
     const row = makeRow([name, number]);
     row.dataset.number = number;
     for (const id of classIds) {
-      const text = stored.get(number + SEP + id);
-      const cell = element("td", "", text === undefined ? "" : text);
-      cell.dataset.class = id;
-      // An empty cell stands out only where other cards have come in.
-      if (text === undefined && placedClasses.has(id)) cell.classList.add("missing");
-      row.appendChild(cell);
+      row.appendChild(gridCell(stored.get(number + SEP + id), id, placedClasses, reasonedClasses));
     }
     return row;
   });

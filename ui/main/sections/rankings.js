@@ -1,7 +1,7 @@
 // ---- Rankings: one table per division and category, in the host's order.
 const rankingKinds = {
   indiv: { command: "fetch_indiv_rankings", blockId: "indiv-rankings", tableClass: "rank-indiv-table",
-    word: "Individual", headers: ["Rank", "Score", "Contestant", "Team"] },
+    word: "Individual", headers: ["Rank", "Score", "Contestant", "Team"], marksMissing: true },
   team: { command: "fetch_team_rankings", blockId: "team-rankings", tableClass: "rank-team-table",
     word: "Team", headers: ["Rank", "Score", "Team", "Coach"] }
 };
@@ -25,8 +25,11 @@ function newRankingTable(kind, division, category) {
 
 async function refreshRankings(kind) {
   if (noContest()) return;
-  const result = await hostApi[kind.command]();
+  const [result, sheets] = await Promise.all([hostApi[kind.command](),
+    kind.marksMissing ? hostApi.fetch_score_sheets() : Promise.resolve("")]);
   const block = $(kind.blockId);
+  const missing = missingPlacings(entries(sheets, SHEET_FIELDS)).byName;
+  if (kind.marksMissing) $("rankings-missing-note").classList.toggle("hidden", missing.size === 0);
   if (result === "") {
     block.replaceChildren();
     return;
@@ -47,6 +50,7 @@ async function refreshRankings(kind) {
     previousDivision = division;
     previousCategory = category;
     const row = makeRow([rank, score, name, other]);
+    if (kind.marksMissing && missing.has(division + SEP + name)) row.cells[2].append(" ", missingMark());
     if (parseInt(rank, 10) > 10) row.classList.add("lower-score", "hidden");
     table.tBodies[0].appendChild(row);
   }

@@ -53,7 +53,7 @@ function labelledRow(label, span, cells) {
 }
 
 // One contestant's sheet: rows in the host's order (class type, class id).
-function scoreSheet(contest, rows, ranks) {
+function scoreSheet(contest, rows, ranks, lacking) {
   const [division, team, name, number] = rows[0];
   const sheet = element("div", "score-sheet");
   sheet.dataset.contestant = number;
@@ -63,6 +63,11 @@ function scoreSheet(contest, rows, ranks) {
     heading.appendChild(element("span", "", label + ": " + text));
   }
   sheet.appendChild(heading);
+  if (lacking) {
+    heading.children[2].append(" ", missingMark());
+    sheet.appendChild(element("p", "missing-note", MISSING_MARK + " No placing yet in class " +
+      lacking.join(", ") + ", which others in the division have."));
+  }
 
   const table = headedTable("sheet-scores", SHEET_HEADERS);
   const body = table.createTBody();
@@ -194,6 +199,7 @@ async function refreshReports() {
     byClass.get(r[4]).push({ placing: r[9], score: r[10] });
   }
 
+  const missing = missingPlacings(sheetRows).byNumber;
   const contest = $("contest-name").textContent;
   const sheets = document.createDocumentFragment();
   const select = $("score-sheet-contestant-inp");
@@ -201,7 +207,8 @@ async function refreshReports() {
   select.replaceChildren(makeOption("All contestants"));
   select.firstChild.value = "";
   for (const [number, rows] of byContestant) {
-    sheets.appendChild(scoreSheet(contest, rows, ranks.get(rows[0][0] + SEP + rows[0][2]) || []));
+    sheets.appendChild(scoreSheet(contest, rows, ranks.get(rows[0][0] + SEP + rows[0][2]) || [],
+      missing.get(number)));
     const option = makeOption(rows[0][2] + " (" + number + ")");
     option.value = number;
     select.appendChild(option);
@@ -241,5 +248,6 @@ on("export-results-btn", async () => {
 });
 on("open-results-folder-btn", async () => {
   if (noContest()) return;
-  await runChange(hostApi.open_results_folder());
+  const outcome = await runChange(hostApi.open_results_folder());
+  if (outcome.ok) $("open-results-folder-path").textContent = "The Results folder is " + outcome.result + ".";
 });

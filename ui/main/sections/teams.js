@@ -22,6 +22,7 @@ wireEntrySection({
   save: "save-team-btn", clear: "clear-team-btn", remove: "delete-team-btn",
   numberInp: "team-number-inp", refresh: refreshTeams, reset: resetTeam,
   deleteCommand: hostApi.delete_team,
+  bodyId: "teams-body", describe: (cells) => cells[1],
   onSave: async () => {
     if (noContest()) return;
     const division = selectedNumber("team-division-name-inp");

@@ -62,21 +62,25 @@ class ClockTest : public ::testing::Test {
 };
 
 TEST_F(ClockTest, ChangesAreScoredWhateverTheClockDidSinceTheLastScores) {
+  // Each contest is set up, then scored, then changed, by three runs of the
+  // host under three clocks: the first two hours or days before the last,
+  // as on a contest day.
   const struct {
     const char* what;
-    const char* scored;   // the clock when the contest was set up and scored
-    const char* changed;  // the clock when it was then changed
+    const char* set_up;   // the clock when the contest was set up
+    const char* scored;   // when its scores were last shown
+    const char* changed;  // and when it was changed after that
   } cases[] = {
-      {"clock set back an hour", "+0", "-1h"},
-      {"clock set back a day", "+0", "-1d"},
-      {"clock set forward, then back", "+1d", "+0"},
-      {"scored where the clock was a year ahead", "+1y", "+0"},
+      {"clock set back an hour", "-3h", "+0", "-1h"},
+      {"clock set back a day", "-3d", "+0", "-1d"},
+      {"clock set forward, then back", "+0", "+1d", "+0"},
+      {"scored where the clock was a year ahead", "+364d", "+365d", "+0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(desktop.path() + "/Fair");
     {
-      FakeClock clock(scripts, c.scored);
+      FakeClock clock(scripts, c.set_up);
       HostProcess host(host_args(false));
       ASSERT_EQ(host.result_of("create_contest:Fair"), "");
       ASSERT_EQ(host.result_of("save_division:" + fields({"none", "Senior", "2"})), "");
@@ -88,6 +92,13 @@ TEST_F(ClockTest, ChangesAreScoredWhateverTheClockDidSinceTheLastScores) {
       ASSERT_EQ(host.result_of("save_class:" + fields({"none", "1", "Heifers", "4123", "321"})), "");
       ASSERT_EQ(host.result_of("save_placing:" + fields({"none", "1", "1011", "2134"})), "");
       ASSERT_EQ(host.result_of("save_placing:" + fields({"none", "2", "1011", "1234"})), "");
+      host.close_input();
+      ASSERT_EQ(host.wait(), 0);
+    }
+    {
+      FakeClock clock(scripts, c.scored);
+      HostProcess host(host_args(true));
+      ASSERT_EQ(host.result_of("open_contest:"), "Fair");
       ASSERT_EQ(scores_of(host), (std::vector<std::string>{"Ann/Steers=48", "Ann/Heifers=36"}));
       host.close_input();
       ASSERT_EQ(host.wait(), 0);

@@ -28,11 +28,26 @@ CommandHandler without_argument(std::string (*handler)(const std::string&)) {
 
 }  // namespace
 
+void arm_command_deadlines(CommandTable& table, std::chrono::milliseconds limit) {
+  for (auto& entry : table.commands)
+    entry.second = [handler = std::move(entry.second), limit](const std::string& argument) {
+      CommandDeadline deadline(contest_database(), limit);
+      return handler(argument);
+    };
+  for (auto& entry : table.batches)
+    entry.second = [handler = std::move(entry.second), limit](const std::vector<std::string>& arguments) {
+      CommandDeadline deadline(contest_database(), limit);
+      return handler(arguments);
+    };
+}
+
 std::string describe_command_failure() {
   try {
     throw;
   } catch (const DatabaseNotOpen&) {
     return "A contest is not open.";
+  } catch (const CommandInterrupted&) {
+    return "This request took longer than 10 seconds and was stopped.";
   } catch (const std::invalid_argument&) {
     return "A number in this request is not valid.";
   } catch (const std::out_of_range&) {
@@ -84,4 +99,5 @@ void initialize_functions(CommandTable& table) {
   table.commands["fetch_score_sheets"] = without_argument(fetch_score_sheets);
   table.commands["export_results"] = without_argument(export_results);
   table.commands["open_results_folder"] = without_argument(open_results_folder);
+  arm_command_deadlines(table);
 }

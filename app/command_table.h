@@ -1,5 +1,6 @@
 // Every command, by exact name, and the sentences their failures give.
 #pragma once
+#include <chrono>
 #include <string>
 
 #include "app/bridge.h"
@@ -9,6 +10,15 @@
 // cannot be made, a database failure). Rethrows any other exception.
 std::string describe_command_failure();
 
-// Fills `table` with every command and describe_command_failure; called
-// once, before the worker starts.
+// The longest any command may run: one still running then is interrupted
+// and answers the sentence for CommandInterrupted, and the worker takes the
+// next request.
+constexpr std::chrono::milliseconds kCommandDeadline{10000};
+
+// Wraps every command and batch of `table` so that each runs under a
+// deadline of `limit` on the contest database.
+void arm_command_deadlines(CommandTable& table, std::chrono::milliseconds limit = kCommandDeadline);
+
+// Fills `table` with every command and describe_command_failure, each
+// command under kCommandDeadline; called once, before the worker starts.
 void initialize_functions(CommandTable& table);

@@ -85,11 +85,21 @@ void measure(const char* label, const std::function<void()>& before,
 }
 
 void nothing() {}
-void forget_last_pass() { run("UPDATE contest SET scored_at = '2020-01-01 00:00:00';"); }
+// Both ways of making every score out of date, so the same bench runs on the
+// clock-driven pass and on the one driven by changes.
+void forget_every_score() {
+  run("UPDATE contest SET scored_at = '2020-01-01 00:00:00';");
+  run("UPDATE placings SET placing_score = NULL, total_score = NULL;");
+}
 // A reasons judge's round: every placing of one class written now.
 void write_one_class_of_placings() {
   run("UPDATE placings SET reasons_score = (reasons_score + 1) % 51, "
       "timestamp = datetime('now', 'localtime') WHERE class_id = 23;");
+}
+// One card corrected.
+void change_one_placing() {
+  run("UPDATE placings SET placing = CASE placing WHEN 1234 THEN 4321 ELSE 1234 END, "
+      "timestamp = datetime('now', 'localtime') WHERE id = 777;");
 }
 void change_one_class() {
   run("UPDATE classes SET cuts = (cuts + 111) % 1000, timestamp = datetime('now', 'localtime') "
@@ -110,7 +120,7 @@ int main() {
     build_contest();
     std::printf("%d divisions, %d contestants, %d classes, %d placings\n", kDivisions,
                 kContestants, kClasses, kClasses * kContestants);
-    measure("scoring pass, every placing rescored", forget_last_pass, run_scoring_pass);
+    measure("scoring pass, every placing rescored", forget_every_score, run_scoring_pass);
     measure("scoring pass, nothing changed", nothing, run_scoring_pass);
     std::size_t sizes[3] = {0, 0, 0};
     measure("fetch_indiv_scores (pass skipped)", nothing,
@@ -119,13 +129,14 @@ int main() {
             [&] { sizes[1] = fetch_indiv_rankings("").size(); });
     measure("fetch_team_rankings (pass skipped)", nothing,
             [&] { sizes[2] = fetch_team_rankings("").size(); });
-    measure("fetch_indiv_rankings after a full rescore", forget_last_pass,
+    measure("fetch_indiv_rankings after a full rescore", forget_every_score,
             [] { fetch_indiv_rankings(""); });
-    // From here on the latest write shares the second of the last pass, so
-    // each pass runs again and rescores what was written in that second.
+    // Each change below is written in the second of the last pass; a pass
+    // that goes by clock readings rescores all that was written in it.
     measure("scoring pass, 12 placings written just now", write_one_class_of_placings,
             run_scoring_pass);
     measure("scoring pass, one class's cuts changed", change_one_class, run_scoring_pass);
+    measure("scoring pass, one placing changed", change_one_placing, run_scoring_pass);
     std::printf("reply sizes: scores %zu B, individual rankings %zu B, team rankings %zu B\n",
                 sizes[0], sizes[1], sizes[2]);
   } catch (const std::exception& e) {

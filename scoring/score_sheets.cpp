@@ -19,7 +19,8 @@ const char kScoreSheetRowsSql[] =
 }  // namespace
 
 std::string fetch_score_sheets(const std::string&) {
-  run_scoring_pass();
+  std::string failure = bring_scores_up_to_date();
+  if (!failure.empty()) return failure;
   Statement statement(kScoreSheetRowsSql);
   return run_listing(statement);
 }

@@ -10,5 +10,6 @@
 // placing, cuts, placing, placing score, reasons score, total score;
 // ordered by division number, contestant number, class type id and class
 // id, so each contestant's rows are together and grouped by class type.
-// "" when there are no placings. Errors as run_scoring_pass.
+// "" when there are no placings. kWriteError, and no rows, when the pass
+// could not store the scores; other errors as run_scoring_pass.
 std::string fetch_score_sheets(const std::string& ignored);

@@ -7,19 +7,12 @@
 
 namespace {
 
-const char kLatestChangeSql[] =
-    "SELECT MAX(timestamp) FROM (  SELECT MAX(timestamp) AS timestamp FROM placings "
-    "  UNION ALL   SELECT MAX(timestamp) AS timestamp FROM classes);";
-const char kScoredAtSql[] = "SELECT scored_at FROM contest;";
-const char kScorableClassesSql[] =
-    "SELECT id, placing, cuts FROM classes WHERE placing IS NOT NULL AND cuts IS NOT NULL "
-    "ORDER BY id;";
-// ">=" rather than ">": scored_at has one-second resolution, so a placing
-// written in the second the last pass ended would otherwise never be scored.
-// Rescoring a placing twice gives the same result.
-const char kPlacingsToScoreSql[] =
-    "SELECT id, placing, reasons_score FROM placings WHERE class_id = ? AND "
-    "(timestamp >= ? OR timestamp < (SELECT timestamp FROM classes WHERE id = ?));";
+// Served by the partial index of unscored placings.
+const char kUnscoredSql[] =
+    "SELECT p.id, p.placing, p.reasons_score, c.placing, c.cuts FROM placings p "
+    "JOIN classes c ON c.id = p.class_id "
+    "WHERE p.placing_score IS NULL AND c.placing IS NOT NULL AND c.cuts IS NOT NULL;";
+// Writes only the score columns, which no trigger watches.
 const char kUpdateScoreSql[] =
     "UPDATE placings SET placing_score = ?, total_score = ? WHERE id = ?;";
 const char kMarkScoredSql[] = "UPDATE contest SET scored_at = datetime('now', 'localtime');";
@@ -29,67 +22,46 @@ const char kIndivScoresSql[] =
     "JOIN contestants ON contestants.number = placings.contestant_no "
     "JOIN classes ON classes.id = placings.class_id ORDER BY contestants.name, class_id;";
 
-struct ScorableClass {
+struct Rescore {
   int id;
-  int placing;
-  int cuts;
+  int score;
+  int total;
 };
 
-std::string first_text(const char* sql) {
-  Statement statement(sql);
-  return statement.step() ? statement.column_text(0) : std::string();
-}
-
-std::vector<ScorableClass> read_scorable_classes() {
-  std::vector<ScorableClass> classes;
-  Statement statement(kScorableClassesSql);
-  while (statement.step())
-    classes.push_back({statement.column_int(0), statement.column_int(1), statement.column_int(2)});
-  return classes;
-}
-
-void rescore_class(const ScorableClass& cls, const std::string& scored_at, Statement& select,
-                   Statement& update) {
-  select.bind_int(1, cls.id);
-  select.bind_text(2, scored_at);
-  select.bind_int(3, cls.id);
+std::vector<Rescore> read_rescores() {
+  std::vector<Rescore> rescores;
+  Statement select(kUnscoredSql);
   while (select.step()) {
-    const int score = score_placing(select.column_int(1), cls.placing, cls.cuts);
-    update.bind_int(1, score);
+    const int score = score_placing(select.column_int(1), select.column_int(3), select.column_int(4));
     // NULL reasons read as 0; added in 64 bits so an absurd stored value
     // cannot cause signed overflow.
     const long long total = static_cast<long long>(score) + select.column_int(2);
-    update.bind_int(2, static_cast<int>(total));
-    update.bind_int(3, select.column_int(0));
-    update.step();
-    update.reset();
+    rescores.push_back({select.column_int(0), score, static_cast<int>(total)});
   }
-  select.reset();
+  return rescores;
 }
 
 }  // namespace
 
-bool has_unscored_changes(const std::string& scored_at) {
-  const std::string latest = first_text(kLatestChangeSql);
-  return !latest.empty() && latest >= scored_at;
-}
-
 void run_scoring_pass() {
-  const std::string scored_at = first_text(kScoredAtSql);
-  if (!has_unscored_changes(scored_at)) return;
-
-  const std::vector<ScorableClass> classes = read_scorable_classes();
+  // The common case, nothing changed, stays one query and no transaction.
+  if (read_rescores().empty()) return;
   // Begun before the statements are made, so that on an error they are
-  // finalized before the rollback runs.
+  // finalized before the rollback runs. Read again inside it, so what is
+  // stored is what the transaction sees.
   Transaction transaction;
-  Statement select(kPlacingsToScoreSql);
+  const std::vector<Rescore> rescores = read_rescores();
   Statement update(kUpdateScoreSql);
   Statement mark(kMarkScoredSql);
-  // Any failed update stops the pass: carrying on would mark as scored a
-  // placing whose score was never stored.
-  for (const ScorableClass& cls : classes) rescore_class(cls, scored_at, select, update);
-  // The mark commits with the scores, so it can never cover scores that
-  // did not reach the file.
+  // Any failed update stops the pass and undoes it: a score is never stored
+  // without the rest of its pass.
+  for (const Rescore& rescore : rescores) {
+    update.bind_int(1, rescore.score);
+    update.bind_int(2, rescore.total);
+    update.bind_int(3, rescore.id);
+    update.step();
+    update.reset();
+  }
   mark.step();
   transaction.commit();
 }

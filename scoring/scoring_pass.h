@@ -1,24 +1,24 @@
 // Keeps placings.placing_score and total_score current, lazily: scores are
 // computed only when a reader needs them and only where something changed.
+//
+// What changed is kept by the file itself, never by the clock: the schema's
+// triggers (store/migrations.cpp) set a placing's scores to NULL whenever
+// its placing, reasons score, class or contestant is written, and every
+// score of a class whenever its official placing or cuts change. A NULL
+// score is therefore exactly a score that may be out of date, and the pass
+// rescores those.
 #pragma once
 #include <string>
 
-// True when the latest timestamp among all placings and classes is at or
-// after `scored_at` (both "YYYY-MM-DD HH:MM:SS", compared as text). At-or-
-// after, not strictly after: a write in the very second the last pass ended
-// must still count. False when there are no placings and no classes.
-// Raises DatabaseNotOpen / DatabaseFailure.
-bool has_unscored_changes(const std::string& scored_at);
-
-// When anything changed since contest.scored_at, rescores every placing of
-// a class with official placing and cuts that was written at or after
-// scored_at, or before its class's last change; total_score is
-// placing_score plus reasons_score (NULL counting 0). Classes without
-// official placing or cuts keep their old scores. The scores and the move
-// of scored_at to now are committed together, or neither is: any error,
-// a failed COMMIT included, rolls everything back and raises.
+// Rescores every placing without a stored score whose class has an official
+// placing and cuts: placing_score against them, total_score placing_score
+// plus reasons_score (NULL counting 0). Placings of a class without official
+// placing or cuts keep no score. When there is nothing to rescore, one query
+// and nothing is written; otherwise the scores and the move of
+// contest.scored_at to now are committed together, or neither is: any
+// error, a failed COMMIT included, rolls everything back and raises.
 // Raises DatabaseNotOpen / DatabaseFailure (kNotWritten when the file could
-// not be written, a full disk for one).
+// not be written, a full disk for one) / CommandInterrupted.
 void run_scoring_pass();
 
 // Runs the pass for a command about to show scores: "" when the stored

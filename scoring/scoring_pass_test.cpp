@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "scoring/test_contest.h"
+#include "store/contest.h"
 #include "store/database.h"
+#include "store/migrations.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -101,26 +103,21 @@ TEST_F(ScoringPass, ListsByContestantNameThenClassWithTotals) {
 }
 
 TEST_F(ScoringPass, NothingToScoreLeavesEverythingAlone) {
-  EXPECT_FALSE(has_unscored_changes("2020-01-01 00:00:00"));
-  EXPECT_FALSE(has_unscored_changes(""));
   EXPECT_EQ(fetch_indiv_scores(""), "");
   EXPECT_EQ(scored_at(), "2020-01-01 00:00:00");
 }
 
-TEST_F(ScoringPass, ChangeCheckCountsTheSecondOfTheLastPass) {
-  add_class(type, "Class", 1234, 253, "2024-03-01 09:00:00");
-  add_placing(1, ann, 1234, std::nullopt, "2024-03-01 10:00:00");
-  struct Case {
-    const char* scored_at;
-    bool changed;
-  } cases[] = {
-      {"2024-03-01 09:59:59", true},
-      {"2024-03-01 10:00:00", true},  // written in the same second
-      {"2024-03-01 10:00:01", false},
-      {"2024-03-01 10", true},        // a prefix is the smaller text
-      {"", true},
-  };
-  for (const Case& c : cases) EXPECT_EQ(has_unscored_changes(c.scored_at), c.changed) << c.scored_at;
+TEST_F(ScoringPass, APassWithNothingChangedWritesNothing) {
+  const int cls = add_class(type, "Class", 1234, 253);
+  add_placing(cls, ann, 2134);
+  add_placing(add_class(type, "Unofficial", std::nullopt, std::nullopt), ann, 1234);
+  run_scoring_pass();
+  const std::string changes = query_text("SELECT total_changes();");
+  const std::string at = scored_at();
+  run_scoring_pass();
+  fetch_indiv_scores("");
+  EXPECT_EQ(query_text("SELECT total_changes();"), changes);
+  EXPECT_EQ(scored_at(), at);
 }
 
 TEST_F(ScoringPass, RunsOnceForTwoFetchesWithoutChange) {
@@ -164,35 +161,100 @@ TEST_F(ScoringPass, OfficialPlacingSetLaterScoresOlderPlacings) {
   EXPECT_EQ(placing_score(placing), "48");
 }
 
-TEST_F(ScoringPass, WritesInTheSecondOfTheLastPassAreScored) {
-  const char kSecond[] = "2024-03-01 10:00:00";
-  // A placing whose timestamp equals scored_at.
-  const int cls = add_class(type, "Class", 1234, 253, kOld);
-  exec_sql(std::string("UPDATE contest SET scored_at = '") + kSecond + "';");
-  const int placing = add_placing(cls, ann, 2134, std::nullopt, kSecond);
-  EXPECT_EQ(rows_of(fetch_indiv_scores(""), 8).at(0)[5], "48");
+// The clock may be set back or forward between two passes, or the file may
+// come from a computer whose clock was wrong: a change is found by what
+// changed, whatever its timestamp and whatever the last pass's time.
+TEST_F(ScoringPass, ChangesAreScoredWhateverTheClockSaid) {
+  struct Case {
+    const char* last_pass;  // scored_at as a clock of that time left it
+    const char* written;    // the change's timestamp
+  };
+  const Case cases[] = {
+      {"2024-03-01 10:00:00", "2024-03-01 09:00:00"},  // clock set back an hour
+      {"2024-03-02 10:00:00", "2024-03-01 10:00:00"},  // a day
+      {"2025-03-01 10:00:00", "2024-03-01 10:00:00"},  // a file scored a year ahead
+      {"2024-03-01 10:00:00", "2024-03-01 10:00:00"},  // the same second
+      {"2024-03-01 10:00:00", "2030-01-01 00:00:00"},  // clock set forward
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    const std::string suffix = std::to_string(++n);
+    const int cls = add_class(type, "Class " + suffix, 1234, 253, c.written);
+    const int other = add_class(type, "Other " + suffix, 4123, 321, c.written);
+    const int corrected = add_placing(cls, ann, 2134, std::nullopt, c.written);
+    const int kept = add_placing(other, ann, 1234, std::nullopt, c.written);
+    fetch_indiv_scores("");
+    ASSERT_EQ(placing_score(corrected), "48");
+    ASSERT_EQ(placing_score(kept), "36");
+    exec_sql(std::string("UPDATE contest SET scored_at = '") + c.last_pass + "';");
 
-  // A class changed in the same second as the pass that scored its placing.
-  const int other = add_class(type, "Other", 1234, 253, kOld);
-  const int older = add_placing(other, ben, 2134, std::nullopt, kOld);
-  fetch_indiv_scores("");
-  exec_sql(std::string("UPDATE contest SET scored_at = '") + kSecond + "';");
-  update_class(other, 1234, 953, kSecond);
-  fetch_indiv_scores("");
-  EXPECT_EQ(placing_score(older), "41");
-  EXPECT_EQ(placing_score(placing), "48");
+    exec_sql("UPDATE placings SET placing = 4321, timestamp = '" + std::string(c.written) +
+             "' WHERE id = " + std::to_string(corrected) + ";");
+    const int added = add_placing(cls, ben, 1243, std::nullopt, c.written);
+    update_class(other, 1234, 253, c.written);
+    fetch_indiv_scores("");
+    EXPECT_EQ(placing_score(corrected), "15");
+    EXPECT_EQ(placing_score(added), "47");
+    EXPECT_EQ(placing_score(kept), "50");
+  }
 }
 
-TEST_F(ScoringPass, PlacingSavedRightAfterAFetchShowsOnTheNextFetch) {
-  // Real clock: most runs land in the pass's own second, the case that must
-  // not be missed; the rest are scored by the plain later-than rule.
+// Which writes make a placing's stored score out of date, shown by a score
+// stamped by hand surviving or not.
+TEST_F(ScoringPass, WritesOfWhatAScoreDependsOnClearIt) {
   const int cls = add_class(type, "Class", 1234, 253);
-  for (int contestant : {ann, ben}) {
-    fetch_indiv_scores("");
-    add_placing(cls, contestant, 1243);
-    for (const auto& row : rows_of(fetch_indiv_scores(""), 8))
-      EXPECT_EQ(row[5], "47") << row[0];
+  const int other = add_class(type, "Other", 1234, 253);
+  const int cal = add_contestant(ann / 10 * 10, "Cal");
+  struct Case {
+    std::string write;  // {p} stands for the placing's id
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"UPDATE placings SET placing = 1243 WHERE id = {p}", true},
+      {"UPDATE placings SET placing = placing WHERE id = {p}", true},  // a resent card
+      {"UPDATE placings SET reasons_score = 40 WHERE id = {p}", true},
+      {"UPDATE placings SET reasons_score = NULL WHERE id = {p}", true},
+      {"UPDATE placings SET class_id = " + std::to_string(other) + " WHERE id = {p}", true},
+      {"UPDATE placings SET contestant_no = " + std::to_string(cal) + " WHERE id = {p}", true},
+      {"UPDATE placings SET timestamp = '2001-01-01 00:00:00' WHERE id = {p}", false},
+      {"UPDATE placings SET total_score = 3 WHERE id = {p}", false},
+      {"UPDATE placings SET placing = 1243 WHERE id = {p} + 1", false},  // another placing
+      {"UPDATE classes SET cuts = 912 WHERE id = " + std::to_string(cls), true},
+      {"UPDATE classes SET placing = 4321 WHERE id = " + std::to_string(cls), true},
+      {"UPDATE classes SET cuts = cuts, placing = placing WHERE id = " + std::to_string(cls), false},
+      {"UPDATE classes SET name = 'Renamed' WHERE id = " + std::to_string(cls), false},
+      {"UPDATE classes SET timestamp = '2001-01-01 00:00:00' WHERE id = " + std::to_string(cls), false},
+      {"UPDATE classes SET cuts = 912 WHERE id = " + std::to_string(other), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.write);
+    exec_sql("DELETE FROM placings;");
+    exec_sql("UPDATE classes SET name = 'Class', placing = 1234, cuts = 253 WHERE id = " +
+             std::to_string(cls) + ";");
+    const int p = add_placing(cls, ann, 2134, 30);
+    add_placing(cls, ben, 2134, 30);
+    stamp_score(p, 7);
+    std::string sql = c.write;
+    const size_t at = sql.find("{p}");
+    if (at != std::string::npos) sql.replace(at, 3, std::to_string(p));
+    exec_sql(sql + ";");
+    EXPECT_EQ(placing_score(p).empty(), c.cleared);
   }
+}
+
+TEST_F(ScoringPass, ClearedOfficialPlacingLeavesNoScore) {
+  const int cls = add_class(type, "Class", 1234, 253);
+  const int placing = add_placing(cls, ann, 2134, 30);
+  fetch_indiv_scores("");
+  ASSERT_EQ(placing_score(placing), "48");
+  update_class(cls, std::nullopt, std::nullopt);
+  const auto rows = rows_of(fetch_indiv_scores(""), 8);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][5], "");
+  EXPECT_EQ(rows[0][7], "");
+  update_class(cls, 1234, 253);
+  EXPECT_EQ(rows_of(fetch_indiv_scores(""), 8).at(0)[7], "78");
 }
 
 TEST_F(ScoringPass, ReasonsEnteredLaterChangeTheTotal) {
@@ -216,6 +278,35 @@ TEST_F(ScoringPass, DeletedPlacingIsNoLongerListed) {
   const auto rows = rows_of(fetch_indiv_scores(""), 8);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], "Ben");
+}
+
+// A file of the layout before versions, whose last pass ran under a clock
+// far ahead and left a score that no longer matches its placing.
+TEST(ScoringPassOlderFile, ScoresOfAnOlderFileAreAllRescoredOnItsFirstPass) {
+  TempDir desktop;
+  const std::string path = desktop.path() + "/old.db";
+  {
+    ContestDatabase old;
+    ASSERT_TRUE(old.open(path));
+    for (const char* script : layout_scripts(0)) ASSERT_TRUE(old.execute_script(script));
+    ASSERT_TRUE(old.execute_script(
+        "INSERT INTO contest (name, scored_at) VALUES ('Old', '2099-01-01 00:00:00');"
+        "INSERT INTO divisions (name) VALUES ('Open');"
+        "INSERT INTO teams (division_no, name, type) VALUES (1000, 'Reds', 'Indiv');"
+        "INSERT INTO contestants (team_no, name) VALUES (1010, 'Ann');"
+        "INSERT INTO class_types (name) VALUES ('Beef');"
+        "INSERT INTO classes (type_id, name, placing, cuts, timestamp) VALUES "
+        "(1, 'Steers', 1234, 253, '2019-05-01 10:00:00'), (1, 'Bulls', NULL, NULL, '2019');"
+        "INSERT INTO placings (class_id, contestant_no, placing, placing_score, reasons_score, "
+        "total_score, timestamp) VALUES (1, 1011, 4321, 48, 30, 78, '2019-05-01 10:00:00'), "
+        "(2, 1011, 1234, 50, NULL, 50, '2019');"));
+  }
+  set_contest_platform({[&] { return desktop.path(); }, [&](const std::string&) { return path; }});
+  ASSERT_EQ(open_contest(""), "Old");
+  EXPECT_EQ(fetch_indiv_scores(""),
+            fields({"Ann", "1011", "Steers", "1", "4321", "15", "30", "45",  //
+                    "Ann", "1011", "Bulls", "2", "1234", "", "", ""}));
+  close_database();
 }
 
 TEST(ScoringPassClosed, RaisesWithoutAnOpenContest) {

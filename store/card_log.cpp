@@ -5,18 +5,6 @@
 
 namespace {
 
-const char kCreateCardLog[] = R"sql(
-CREATE TABLE IF NOT EXISTS card_log (
-  id INTEGER PRIMARY KEY,
-  time TEXT NOT NULL,
-  address TEXT NOT NULL,
-  kind TEXT NOT NULL CHECK (kind IN ('placing', 'reasons')),
-  contestant INTEGER,
-  class_id INTEGER,
-  value TEXT NOT NULL,
-  outcome TEXT NOT NULL CHECK (outcome IN ('stored', 'refused'))
-) STRICT;
-)sql";
 const char kInsertEntry[] =
     "INSERT INTO card_log (time, address, kind, contestant, class_id, value, outcome) "
     "VALUES (datetime('now', 'localtime'), ?, ?, ?, ?, ?, ?);";
@@ -39,11 +27,6 @@ std::string loggable(const std::string& text) {
 }
 
 }  // namespace
-
-void ensure_card_log() {
-  Statement create(kCreateCardLog);
-  create.step();
-}
 
 void add_card_log_entry(const CardLogEntry& entry) {
   Statement insert(kInsertEntry);

@@ -1,15 +1,11 @@
 // The card log: one row for every placing or reasons score a phone sent,
 // stored or refused, so the organiser can see who wrote a card first and
 // what was refused after it. The log lives in the contest file beside the
-// contest's own tables, in a table of its own.
+// contest's own tables, in a table of its own (made by the file's first
+// migration, store/migrations.cpp).
 #pragma once
 #include <optional>
 #include <string>
-
-// Creates the card_log table when the file lacks it (a contest made before
-// the log existed); leaves an existing one as it is. Raises DatabaseNotOpen,
-// and DatabaseFailure when the table cannot be made.
-void ensure_card_log();
 
 // One card write as the phone sent it. Contestant and class are empty when
 // the phone's text was not a card number; address and value are kept as

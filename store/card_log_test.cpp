@@ -91,9 +91,13 @@ TEST(CardLogFile, AContestFileWithoutTheLogGetsItWhenOpened) {
   std::string folder = desktop.path();
   std::string file = folder + "/Old Show/contest.db";
   set_contest_platform({[folder] { return folder; }, [file](const std::string&) { return file; }});
-  // A file as made before the log existed: the contest's tables only.
+  // A file as made before the log existed: the contest's tables only, and
+  // no version.
   ASSERT_EQ(create_contest("Old Show"), "");
-  exec_sql("DROP TABLE card_log;");
+  for (const char* sql : {"DROP TABLE card_log;", "DROP TRIGGER unscore_changed_placing;",
+                          "DROP TRIGGER unscore_class_placings;", "DROP INDEX unscored_placings;",
+                          "PRAGMA user_version = 0;"})
+    exec_sql(sql);
   close_database();
 
   ASSERT_EQ(open_contest(""), "Old Show");

@@ -52,6 +52,7 @@ std::string save_class_type(const std::string& argument) {
   std::vector<std::string> fields = split_fields(argument);
   const std::string& key = field_at(fields, 0);
   const std::string& name = field_at(fields, 1);
+  if (has_control_character(name)) return kControlCharacterInName;
   if (is_none(key)) {
     Statement insert(kInsertClassType);
     insert.bind_text(1, name);
@@ -82,6 +83,7 @@ std::string save_class(const std::string& argument) {
   ClassEntry entry{read_int(field_at(fields, 1)), field_at(fields, 2),
                    has_result ? std::optional<int>(read_int(fields[3])) : std::nullopt,
                    optional_int_field(fields, kFieldsWithResult)};
+  if (has_control_character(entry.name)) return kControlCharacterInName;
   if (is_none(key)) {
     Statement insert(kInsertClass);
     bind_class(insert, entry);

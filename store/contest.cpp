@@ -3,9 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "store/card_log.h"
 #include "store/database.h"
+#include "store/migrations.h"
 #include "store/schema.h"
+#include "store/schema_check.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +22,16 @@ const char kForeignKeysOn[] = "PRAGMA foreign_keys = ON;";
 const char kSynchronousFull[] = "PRAGMA synchronous = FULL;";
 const char kContestName[] = "SELECT name FROM contest;";
 const int kBusyTimeoutMs = 5000;
+
+const char kNotAContest[] = "ERROR:This file is not a contest database.";
+const char kUnknownLayout[] =
+    "ERROR:This file is not a Ringtally Zuzu contest, or another program has changed it, so it "
+    "was not opened.";
+const char kNewerVersion[] =
+    "ERROR:This contest file was written by a newer version of Ringtally Zuzu.";
+const char kOneContestAtATime[] =
+    "ERROR:A contest is already open, and only one contest can be open at a time. To open "
+    "another contest, close Ringtally Zuzu and start it again.";
 
 // Names that would leave the desktop folder, or that no organiser types.
 bool is_valid_contest_name(const std::string& name) {
@@ -61,36 +72,54 @@ bool read_contest_name(std::string* name) {
     return false;
   }
   *name = statement.column_text(0);
+  // A name from a file written before names were checked shows its
+  // control characters as spaces, as every listing does.
+  for (char& c : *name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   return true;
-}
-
-// The card log beside the schema; false when it cannot be made.
-bool add_card_log() {
-  try {
-    ensure_card_log();
-    return true;
-  } catch (const DatabaseFailure&) {
-    return false;
-  }
 }
 
 const char kCannotWrite[] =
     "ERROR:The contest file cannot be written. Check that the contest folder and its file "
     "can be written to.";
 
+// Everything here before the migration only reads: a file refused is left
+// exactly as it was.
 std::string finish_open() {
+  ContestDatabase& database = contest_database();
+  int version = 0;
+  switch (check_file_layout(database, &version)) {
+    case FileLayout::kNewer:
+      return kNewerVersion;
+    case FileLayout::kUnknown:
+      return kUnknownLayout;
+    case FileLayout::kKnown:
+      break;
+  }
   // A file the organiser cannot write would open, then refuse every save.
-  if (contest_database().is_read_only()) return kCannotWrite;
+  if (database.is_read_only()) return kCannotWrite;
   if (!set_pragma(kForeignKeysOn) || !set_pragma(kSynchronousFull))
     return "ERROR:Pragma could not be set.";
-  if (!contest_database().set_busy_timeout(kBusyTimeoutMs))
+  if (!database.set_busy_timeout(kBusyTimeoutMs))
     return "ERROR:Pragma busy timeout could not be set.";
   std::string name;
   if (!read_contest_name(&name)) return "ERROR:Contest name could not be retrieved.";
-  // A contest file made before the card log existed gets it now; card
-  // writes cannot be stored without it.
-  if (!add_card_log()) return kCannotWrite;
+  if (version < kSchemaVersion) migrate(database, version);
   return name;
+}
+
+// The new file's journal mode, layout and version, and the connection's
+// settings; false when any of them fails.
+bool make_layout() {
+  ContestDatabase& database = contest_database();
+  if (!database.execute_script(kNewFilePragmas)) return false;
+  try {
+    create_layout(database);
+  } catch (const DatabaseFailure&) {
+    return false;
+  }
+  return set_pragma(kForeignKeysOn) && set_pragma(kSynchronousFull) &&
+         database.set_busy_timeout(kBusyTimeoutMs);
 }
 
 }  // namespace
@@ -106,7 +135,7 @@ std::string create_contest(const std::string& name) {
   fs::create_directories(folder);
   if (!open_database((folder / "contest.db").u8string()))
     return "ERROR:Critical failure, the database could not be opened.";
-  if (!contest_database().execute_script(kSchemaScript) || !add_card_log()) {
+  if (!make_layout()) {
     close_database();
     return "ERROR:Critical failure, the database could not be initialized.";
   }
@@ -120,9 +149,14 @@ std::string create_contest(const std::string& name) {
 }
 
 std::string open_contest(const std::string&) {
+  // Before the dialog: the organiser should not pick a file only to hear it
+  // cannot be opened.
+  if (contest_database().is_open()) return kOneContestAtATime;
   std::string desktop = g_platform.desktop_folder ? g_platform.desktop_folder() : std::string();
   std::string path = g_platform.choose_contest_file ? g_platform.choose_contest_file(desktop) : "";
   if (path.empty()) return "None";
+  // The time the organiser spent choosing is not the command's.
+  contest_database().restart_deadline();
   // Opening creates missing files; a contest is never created from here.
   std::error_code ec;
   if (!fs::is_regular_file(fs::u8path(path), ec) || !open_database(path)) return "ERROR:Critical failure, the database could not be opened.";
@@ -130,9 +164,10 @@ std::string open_contest(const std::string&) {
   try {
     result = finish_open();
   } catch (const DatabaseFailure& failure) {
-    result = failure.kind() == DatabaseFailure::Kind::kNotWritten
-                 ? kCannotWrite
-                 : "ERROR:This file is not a contest database.";
+    result = failure.kind() == DatabaseFailure::Kind::kNotWritten ? kCannotWrite : kNotAContest;
+  } catch (...) {
+    close_database();  // interrupted: nothing of the file stays open
+    throw;
   }
   // A file that is not a usable contest must not stay open: the organiser
   // would otherwise have to restart before opening the right one.

@@ -23,7 +23,14 @@ void set_contest_platform(ContestPlatform platform);
 // closed again. Raises std::filesystem::filesystem_error when the folder
 // cannot be checked or made.
 std::string create_contest(const std::string& name);
-// Command: argument ignored. Answers the stored name, "None" when the dialog
-// was cancelled, or an "ERROR:" text. A file that was opened but is not a
-// usable contest is closed again.
+// Command: argument ignored. With a contest open already answers, before
+// any dialog, "ERROR:A contest is already open, and only one contest can be
+// open at a time. To open another contest, close Ringtally Zuzu and start it
+// again." Otherwise answers the stored name, "None" when the dialog was
+// cancelled, or an "ERROR:" text. The file is opened only when it is a
+// contest of a version this program knows, in exactly that version's layout
+// (store/schema_check.h); a newer version, another layout or a file that is
+// not SQLite is refused, closed again and left byte for byte as it was
+// (nothing is written before the check). An older version is then migrated
+// (store/migrations.h). A file that passed but is not usable is closed again.
 std::string open_contest(const std::string& ignored);

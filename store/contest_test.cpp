@@ -7,6 +7,10 @@
 #include <string>
 
 #include "store/database.h"
+#include "store/divisions.h"
+#include "store/migrations.h"
+#include "store/schema.h"
+#include "store/schema_check.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -17,6 +21,28 @@ const char kAlreadyExists[] = "ERROR:This contest already exists on your desktop
 const char kInvalidName[] = "ERROR:This is not a valid contest name.";
 const char kCannotOpen[] = "ERROR:Critical failure, the database could not be opened.";
 const char kNoName[] = "ERROR:Contest name could not be retrieved.";
+const char kNotAContest[] = "ERROR:This file is not a contest database.";
+const char kUnknownLayout[] =
+    "ERROR:This file is not a Ringtally Zuzu contest, or another program has changed it, so it "
+    "was not opened.";
+const char kNewerVersion[] =
+    "ERROR:This contest file was written by a newer version of Ringtally Zuzu.";
+const char kOneContestAtATime[] =
+    "ERROR:A contest is already open, and only one contest can be open at a time. To open "
+    "another contest, close Ringtally Zuzu and start it again.";
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs `script` on the file at `path` on a connection of its own, as another
+// program would, and closes it again.
+void change_file(const std::string& path, const std::string& script) {
+  ContestDatabase other;
+  ASSERT_TRUE(other.open(path));
+  ASSERT_TRUE(other.execute_script(script.c_str())) << script;
+}
 
 // True when `sql` (one statement) completes on the open contest.
 bool try_sql(const std::string& sql) {
@@ -116,11 +142,11 @@ TEST_F(ContestFilesTest, ASecondCreateLeavesAnEmptyFolderAndTheFirstContestOpen)
   EXPECT_EQ(query_text("SELECT name FROM contest;"), "First");
 }
 
-TEST_F(ContestFilesTest, SchemaIsWalWithSevenStrictTablesAndEightTriggersBesideTheCardLog) {
+TEST_F(ContestFilesTest, SchemaIsWalWithEightStrictTablesAndTenTriggers) {
   ASSERT_EQ(create_contest("Show"), "");
   EXPECT_EQ(query_text("PRAGMA journal_mode;"), "wal");
   EXPECT_EQ(query_text("PRAGMA foreign_keys;"), "1");
-  EXPECT_EQ(query_text("PRAGMA busy_timeout;"), "5000");
+  EXPECT_EQ(contest_database().busy_timeout(), 5000);
   EXPECT_EQ(query_text("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_list "
                        "WHERE schema = 'main' AND strict = 1 ORDER BY name);"),
             "card_log,class_types,classes,contest,contestants,divisions,placings,teams");
@@ -130,7 +156,8 @@ TEST_F(ContestFilesTest, SchemaIsWalWithSevenStrictTablesAndEightTriggersBesideT
   EXPECT_EQ(query_text("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_schema "
                        "WHERE type = 'trigger' ORDER BY name);"),
             "check_contestant_number_limit,check_team_number_limit,set_contestant_number,"
-            "set_division_number,set_team_number,validate_division_team_size,"
+            "set_division_number,set_team_number,unscore_changed_placing,unscore_class_placings,"
+            "validate_division_team_size,"
             "validate_team_requires_size,validate_team_requires_size_update");
   EXPECT_EQ(query_text("SELECT id || '|' || name || '|' || scored_at FROM contest;"),
             "1|Show|2020-01-01 00:00:00");
@@ -146,15 +173,14 @@ TEST_F(ContestFilesTest, OpenReturnsTheStoredNameAndSetsTheConnectionUp) {
   EXPECT_EQ(dialog_started_in, desktop.path());
   EXPECT_TRUE(contest_database().is_open());
   EXPECT_EQ(query_text("PRAGMA foreign_keys;"), "1");
-  EXPECT_EQ(query_text("PRAGMA busy_timeout;"), "5000");
+  EXPECT_EQ(contest_database().busy_timeout(), 5000);
   EXPECT_EQ(query_text("PRAGMA synchronous;"), "2");  // FULL
   EXPECT_EQ(query_text("PRAGMA journal_mode;"), "wal");
-  // Cancelling answers "None" and keeps the open contest; another file is refused.
-  std::string other = (at("Other") / "contest.db").string();
-  chosen_file = "";
-  EXPECT_EQ(open_contest(""), "None");
-  chosen_file = other;
-  EXPECT_EQ(open_contest(""), kCannotOpen);
+  // Another file is refused, before the dialog, and the open contest kept.
+  chosen_file = (at("Other") / "contest.db").string();
+  dialog_started_in.clear();
+  EXPECT_EQ(open_contest(""), kOneContestAtATime);
+  EXPECT_EQ(dialog_started_in, "");  // said before the dialog
   EXPECT_EQ(query_text("SELECT name FROM contest;"), "None of Them");
 }
 
@@ -194,9 +220,158 @@ TEST_F(ContestFilesTest, FilesThatAreNoUsableContestAreClosedAgain) {
       EXPECT_EQ(result.rfind("ERROR:", 0), 0u) << result;
     EXPECT_FALSE(contest_database().is_open());
   }
+  chosen_file = text_file;
+  EXPECT_EQ(open_contest(""), kNotAContest);
   EXPECT_FALSE(fs::exists(at("missing")));
   // Nothing was left open, so the organiser can go on at once.
   EXPECT_EQ(create_contest("Fresh"), "");
+}
+
+// Files that are not a contest of a known version, each as another program
+// could leave one: refused with a sentence, closed, and not changed by a
+// byte (nor given a -wal or -shm file beside it).
+TEST_F(ContestFilesTest, FilesOfAnotherLayoutOrVersionAreRefusedAndLeftAsTheyWere) {
+  const std::string newer = "PRAGMA user_version = " + std::to_string(kSchemaVersion + 1) + ";";
+  const struct {
+    const char* what;
+    std::string script;  // run on a fresh contest file
+    const char* result;
+  } cases[] = {
+      {"newer version", newer, kNewerVersion},
+      {"much newer version", "PRAGMA user_version = 2000000000;", kNewerVersion},
+      {"negative version", "PRAGMA user_version = -1;", kUnknownLayout},
+      {"planted trigger rewriting a placing",
+       "CREATE TRIGGER rewrite AFTER INSERT ON placings BEGIN "
+       "UPDATE placings SET placing = 4321 WHERE id = NEW.id; END;",
+       kUnknownLayout},
+      {"trigger wiping placings", "CREATE TRIGGER wipe AFTER INSERT ON card_log BEGIN "
+                                  "DELETE FROM placings; END;",
+       kUnknownLayout},
+      {"recursive trigger", "CREATE TRIGGER again AFTER UPDATE ON contest BEGIN "
+                            "UPDATE contest SET name = name; END;",
+       kUnknownLayout},
+      {"endless view", "CREATE VIEW forever AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
+                       "SELECT x + 1 FROM n) SELECT x FROM n;",
+       kUnknownLayout},
+      {"table shadowing a pragma", "CREATE TABLE pragma_database_list (name TEXT, file TEXT);",
+       kUnknownLayout},
+      {"extra index", "CREATE INDEX by_name ON contestants (name);", kUnknownLayout},
+      {"extra column", "ALTER TABLE contest ADD COLUMN note TEXT;", kUnknownLayout},
+      {"missing column", "ALTER TABLE card_log DROP COLUMN value;", kUnknownLayout},
+      {"missing table", "DROP TABLE card_log;", kUnknownLayout},
+      {"missing trigger", "DROP TRIGGER unscore_changed_placing;", kUnknownLayout},
+      {"changed trigger",
+       "DROP TRIGGER set_division_number; CREATE TRIGGER set_division_number AFTER INSERT ON "
+       "divisions BEGIN UPDATE divisions SET number = 1000 WHERE id = NEW.id; END;",
+       kUnknownLayout},
+      {"statistics table", "ANALYZE;", kUnknownLayout},
+      {"current layout as an older version", "PRAGMA user_version = 0;", kUnknownLayout},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = make_closed_contest("Planted " + std::to_string(++n));
+    change_file(path, c.script);
+    const std::string before = file_bytes(path);
+    chosen_file = path;
+    EXPECT_EQ(open_contest(""), c.result);
+    EXPECT_FALSE(contest_database().is_open());
+    EXPECT_EQ(file_bytes(path), before);
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+    EXPECT_FALSE(fs::exists(path + "-shm"));
+  }
+}
+
+TEST_F(ContestFilesTest, FilesThatAreNotSqliteAreRefusedAndLeftAsTheyWere) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* result;
+  } cases[] = {
+      {"text.db", "this is not a database, just some text that is long enough\n", kNotAContest},
+      {"header only.db", std::string("SQLite format 3\0", 16) + std::string(84, '\xff'),
+       kNotAContest},
+      {"empty.db", "", kUnknownLayout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = at(c.name).string();
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    chosen_file = path;
+    EXPECT_EQ(open_contest(""), c.result);
+    EXPECT_FALSE(contest_database().is_open());
+    EXPECT_EQ(file_bytes(path), c.bytes);
+    EXPECT_FALSE(fs::exists(path + "-wal"));
+  }
+}
+
+TEST_F(ContestFilesTest, NewContestsHaveTheCurrentVersionAndItsLayout) {
+  ASSERT_EQ(create_contest("Show"), "");
+  EXPECT_EQ(query_text("PRAGMA user_version;"), std::to_string(kSchemaVersion));
+  EXPECT_EQ(read_layout(contest_database()), expected_layout(kSchemaVersion));
+  EXPECT_EQ(query_text("PRAGMA trusted_schema;"), "0");
+  // Defensive: the schema cannot be written as a table.
+  exec_sql("PRAGMA writable_schema = ON;");
+  EXPECT_THROW(Statement("UPDATE sqlite_schema SET sql = '' WHERE name = 'contest';"),
+               DatabaseFailure);
+}
+
+// Files as earlier versions wrote them: before versions (with or without the
+// card log, which that program added on open) and each later version, with
+// a score left stale by the clock-driven pass of that time.
+TEST_F(ContestFilesTest, OlderVersionsAreMigratedAndTheirScoresMarkedForRescoring) {
+  struct Case {
+    int version;
+    bool card_log;
+  };
+  const Case cases[] = {{0, false}, {0, true}, {1, true}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + (c.card_log ? " with card log" : ""));
+    const std::string path = at("Old " + std::to_string(++n) + ".db").string();
+    {
+      ContestDatabase old;
+      ASSERT_TRUE(old.open(path));
+      ASSERT_TRUE(old.execute_script("PRAGMA journal_mode = WAL;"));
+      for (const char* script : layout_scripts(c.card_log ? 1 : 0))
+        ASSERT_TRUE(old.execute_script(script));
+      const std::string rows =
+          "PRAGMA user_version = " + std::to_string(c.version) + ";"
+          "INSERT INTO contest (name, scored_at) VALUES ('Fair 2019', '2099-01-01 00:00:00');"
+          "INSERT INTO divisions (name) VALUES ('Open');"
+          "INSERT INTO teams (division_no, name, type) VALUES (1000, 'Reds', 'Indiv');"
+          "INSERT INTO contestants (team_no, name) VALUES (1010, 'Ann');"
+          "INSERT INTO class_types (name) VALUES ('Beef');"
+          "INSERT INTO classes (type_id, name, placing, cuts, timestamp) "
+          "VALUES (1, 'Steers', 1234, 253, '2019-05-01 10:00:00');"
+          "INSERT INTO placings (class_id, contestant_no, placing, placing_score, total_score, "
+          "timestamp) VALUES (1, 1011, 4321, 48, 48, '2019-05-01 10:00:00');";
+      ASSERT_TRUE(old.execute_script(rows.c_str()));
+    }
+    chosen_file = path;
+    ASSERT_EQ(open_contest(""), "Fair 2019");
+    EXPECT_EQ(query_text("PRAGMA user_version;"), std::to_string(kSchemaVersion));
+    EXPECT_EQ(read_layout(contest_database()), expected_layout(kSchemaVersion));
+    EXPECT_EQ(query_text("SELECT COUNT(*) FROM placings WHERE placing_score IS NULL AND "
+                         "total_score IS NULL;"),
+              "1");
+    EXPECT_EQ(query_text("SELECT COUNT(*) FROM card_log;"), "0");
+    close_database();
+    // Opened again, it is a current file and nothing needs migrating.
+    ASSERT_EQ(open_contest(""), "Fair 2019");
+    close_database();
+  }
+}
+
+TEST_F(ContestFilesTest, NamesWithControlCharactersFromOlderFilesListAsSpaces) {
+  const std::string path = make_closed_contest("Fair");
+  change_file(path,
+              "UPDATE contest SET name = 'Fair' || char(31) || 'Day';"
+              "INSERT INTO divisions (name, team_size) VALUES ('Sen' || char(31) || 'ior' || "
+              "char(10) || 'x', 2);");
+  chosen_file = path;
+  EXPECT_EQ(open_contest(""), "Fair Day");
+  EXPECT_EQ(fetch_divisions(""), fields({"1", "Sen ior x", "2", "1000"}));
 }
 
 // The numbering rules live in the schema's triggers; exercised here with

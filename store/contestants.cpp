@@ -35,6 +35,7 @@ std::string save_contestant(const std::string& argument) {
   std::vector<std::string> fields = split_fields(argument);
   const std::string& key = field_at(fields, 0);
   const std::string& name = field_at(fields, 2);
+  if (has_control_character(name)) return kControlCharacterInName;
   if (is_none(key)) {
     int team = read_int(field_at(fields, 1));
     Statement insert(kInsertContestant);

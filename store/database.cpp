@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 const char kConsistencyError[] = "ERROR:A data consistency check prevented this action.";
@@ -16,6 +18,16 @@ const char kBegin[] = "BEGIN TRANSACTION;";
 const char kCommit[] = "COMMIT;";
 const char kRollback[] = "ROLLBACK;";
 const char kIntegrityCheck[] = "PRAGMA integrity_check;";
+const char kSchemaUntrusted[] = "PRAGMA trusted_schema = OFF;";
+// Virtual-machine steps between two looks at the deadline: frequent enough
+// to stop within a millisecond, rare enough to cost nothing measurable.
+const int kProgressSteps = 1000;
+// The longest single sleep while waiting for a lock.
+const int kBusySleepMs = 10;
+
+int64_t steady_ns(std::chrono::steady_clock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
 
 ContestDatabase g_database;
 
@@ -56,10 +68,69 @@ bool ContestDatabase::open(const std::string& path) {
     sqlite3_close(db);
     return false;
   }
+  // Before anything reads the file, so that its schema is parsed under
+  // these rules.
+  int defensive = 0;
+  if (sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive) != SQLITE_OK ||
+      defensive != 1 || execute(db, kSchemaUntrusted) != SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  sqlite3_progress_handler(db, kProgressSteps, &ContestDatabase::on_progress, this);
+  busy_timeout_ms_ = 0;
   db_ = db;
   ++generation_;
   return true;
 }
+
+bool ContestDatabase::must_stop() const {
+  if (stopped_) return true;
+  const int64_t deadline = deadline_ns_;
+  return deadline != 0 && steady_ns(std::chrono::steady_clock::now()) >= deadline;
+}
+
+int ContestDatabase::on_progress(void* database) {
+  return static_cast<ContestDatabase*>(database)->must_stop() ? 1 : 0;
+}
+
+int ContestDatabase::on_busy(void* database, int attempts) {
+  // The engine's own busy timeout sleeps through a deadline; this one looks
+  // at it between short sleeps. Sleeps grow 1, 2, ... up to kBusySleepMs.
+  auto* self = static_cast<ContestDatabase*>(database);
+  if (self->must_stop()) return 0;
+  long long waited = 0;
+  for (int i = 0; i < attempts; ++i) waited += std::min(i + 1, kBusySleepMs);
+  if (waited >= self->busy_timeout_ms_) return 0;
+  const int sleep_ms = static_cast<int>(
+      std::min<long long>(std::min(attempts + 1, kBusySleepMs), self->busy_timeout_ms_ - waited));
+  std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms));
+  return 1;
+}
+
+void ContestDatabase::arm_deadline(std::chrono::milliseconds limit) {
+  deadline_limit_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(limit).count();
+  restart_deadline();
+}
+
+void ContestDatabase::restart_deadline() {
+  const int64_t limit = deadline_limit_ns_;
+  if (limit == 0) return;
+  deadline_ns_ = std::max<int64_t>(1, steady_ns(std::chrono::steady_clock::now()) + limit);
+}
+
+void ContestDatabase::clear_deadline() {
+  deadline_limit_ns_ = 0;
+  deadline_ns_ = 0;
+}
+
+void ContestDatabase::stop_all_commands() { stopped_ = true; }
+
+CommandDeadline::CommandDeadline(ContestDatabase& database, std::chrono::milliseconds limit)
+    : database_(database) {
+  database_.arm_deadline(limit);
+}
+
+CommandDeadline::~CommandDeadline() { database_.clear_deadline(); }
 
 void ContestDatabase::close() {
   if (!db_) return;
@@ -129,7 +200,10 @@ std::string ContestDatabase::file_path() const {
 bool ContestDatabase::is_read_only() const { return sqlite3_db_readonly(handle(), "main") == 1; }
 
 bool ContestDatabase::set_busy_timeout(int milliseconds) {
-  return sqlite3_busy_timeout(handle(), milliseconds) == SQLITE_OK;
+  if (milliseconds < 0) return false;
+  if (sqlite3_busy_handler(handle(), &ContestDatabase::on_busy, this) != SQLITE_OK) return false;
+  busy_timeout_ms_ = milliseconds;
+  return true;
 }
 
 std::string check_integrity(const std::string& path) {
@@ -160,6 +234,7 @@ void Statement::prepare(ContestDatabase& database, const char* sql) {
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
+    if (rc == SQLITE_INTERRUPT) throw CommandInterrupted();
     throw DatabaseFailure(std::string("Failed to prepare statement: ") + sqlite3_errmsg(db),
                           kind_of(rc, DatabaseFailure::Kind::kFailed));
   }
@@ -213,6 +288,10 @@ bool Statement::step() {
   // The extended code names the cause (SQLITE_IOERR_WRITE, ...); the plain
   // one that step returns may not.
   int cause = sqlite3_extended_errcode(db);
+  if (cause == SQLITE_INTERRUPT) {
+    sqlite3_reset(stmt_);
+    throw CommandInterrupted();
+  }
   std::string message = std::string("Step failed: ") + sqlite3_errmsg(db);
   sqlite3_reset(stmt_);
   throw DatabaseFailure(message, kind_of(cause, DatabaseFailure::Kind::kRefused));
@@ -274,6 +353,9 @@ void Transaction::commit() {
     return;
   } catch (const DatabaseFailure& failure) {
     message = std::string("Failed to commit transaction: ") + failure.what();
+  } catch (const CommandInterrupted&) {
+    roll_back();
+    throw;
   }
   // A failed COMMIT can leave the transaction open, and every later change
   // would then join it and never reach the file.
@@ -307,7 +389,12 @@ std::string run_listing(Statement& statement) {
     for (int column = 0; column < columns; ++column) {
       if (!first) result += kFieldSeparator;
       first = false;
+      const size_t start = result.size();
       result += statement.column_text(column);
+      for (size_t i = start; i < result.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(result[i]);
+        if (byte < 0x20 || byte == 0x7F) result[i] = ' ';
+      }
     }
   }
   return result;

@@ -7,6 +7,8 @@
 // a file that could not be written from a change that was refused. Only the
 // edges (the worker, the commands' answers) turn errors into sentences.
 #pragma once
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -41,6 +43,13 @@ class DatabaseFailure : public std::runtime_error {
   Kind kind_;
 };
 
+// Raised by any database use that ran past its command's deadline, or was
+// stopped because the application is closing (see CommandDeadline). What the
+// interrupted statement had changed is undone, with its whole transaction.
+struct CommandInterrupted : std::runtime_error {
+  CommandInterrupted() : std::runtime_error("Command interrupted") {}
+};
+
 // A connection to one contest file; closed when it goes. The process shares
 // one (contest_database()); tests and checks may hold their own.
 //
@@ -58,7 +67,10 @@ class ContestDatabase {
 
   // Opens `path` (UTF-8) read-write, creating the file. False, and the open
   // connection untouched, when one is already open; false and still closed
-  // when the open fails.
+  // when the open fails. Nothing is read or written yet. The connection is
+  // defensive (SQLITE_DBCONFIG_DEFENSIVE, trusted_schema OFF: what a file's
+  // schema holds never runs functions or writes the schema itself) and obeys
+  // the deadline and stop below.
   bool open(const std::string& path);
   void close();  // Does nothing when not open.
   bool is_open() const { return db_ != nullptr; }
@@ -68,9 +80,21 @@ class ContestDatabase {
   // True when the engine opened the file read-only (the file or its folder
   // cannot be written). Raises DatabaseNotOpen.
   bool is_read_only() const;
-  // How long a statement waits for a lock before it fails; false when it
-  // cannot be set. Raises DatabaseNotOpen.
+  // How long a statement waits for a lock before it fails (0..INT_MAX ms);
+  // the wait also ends at the deadline or a stop. False when it cannot be
+  // set. Raises DatabaseNotOpen.
   bool set_busy_timeout(int milliseconds);
+  int busy_timeout() const { return busy_timeout_ms_; }
+  // From now until clear_deadline, a statement still running `limit` from
+  // now is interrupted and raises CommandInterrupted. restart_deadline gives
+  // an armed deadline its whole `limit` again from now, for a command that
+  // waited on the organiser (a file dialog). Any thread may call these.
+  void arm_deadline(std::chrono::milliseconds limit);
+  void restart_deadline();
+  void clear_deadline();
+  // Interrupts whatever runs now and every statement after it, for good:
+  // for closing the application while a command may be stuck. Any thread.
+  void stop_all_commands();
   // The open file's full path (UTF-8), as the engine holds it: where the
   // contest folder is, whatever the file's tables say. Raises
   // DatabaseNotOpen.
@@ -95,14 +119,37 @@ class ContestDatabase {
   // connection that is open now (`generation`); finalizes it otherwise.
   void give_back_statement(const std::string& sql, sqlite3_stmt* statement, uint64_t generation);
   void finalize_cached_statements();
+  // True when the running statement must stop (deadline passed or stopped).
+  bool must_stop() const;
+  static int on_progress(void* database);
+  static int on_busy(void* database, int attempts);
 
   sqlite3* db_ = nullptr;
+  // Steady-clock nanoseconds since its epoch; 0 for no deadline.
+  std::atomic<int64_t> deadline_ns_{0};
+  std::atomic<int64_t> deadline_limit_ns_{0};
+  std::atomic<bool> stopped_{false};
+  int busy_timeout_ms_ = 0;
   // Counts opens, so a statement that outlived its connection is never
   // kept for the next one.
   uint64_t generation_ = 0;
   uint64_t uses_ = 0;
   mutable std::mutex cache_mutex_;  // tests may read the file from a second thread
   std::unordered_map<std::string, CachedStatement> cache_;
+};
+
+// Arms the deadline of `database` for one command, `limit` from now, and
+// clears it when it goes. Deadlines do not nest: the inner one wins and its
+// end clears the deadline.
+class CommandDeadline {
+ public:
+  CommandDeadline(ContestDatabase& database, std::chrono::milliseconds limit);
+  ~CommandDeadline();
+  CommandDeadline(const CommandDeadline&) = delete;
+  CommandDeadline& operator=(const CommandDeadline&) = delete;
+
+ private:
+  ContestDatabase& database_;
 };
 
 ContestDatabase& contest_database();
@@ -135,8 +182,9 @@ class Statement {
   void bind_text(int index, const std::string& value);
   void bind_null(int index);
   // True when a row is ready, false when the statement completed. Raises
-  // DatabaseFailure (kNotWritten or kRefused) when it fails; the failed
-  // change is undone and the statement is rewound.
+  // DatabaseFailure (kNotWritten or kRefused) when it fails, and
+  // CommandInterrupted when it was interrupted; the failed change is undone
+  // and the statement is rewound.
   bool step();
   // Columns count from 0; NULL reads as "" and 0.
   int column_count() const;
@@ -191,7 +239,9 @@ const char* change_error(DatabaseFailure::Kind kind);
 // could not be written, kConsistencyError for any other failure.
 std::string run_change(Statement& statement);
 // Steps a listing to its end: every column the query names, of every row,
-// as one flat FieldList (NULL as an empty field); "" for no rows. Raises
-// DatabaseFailure when a step fails, rather than passing off the rows read
-// so far as the whole listing.
+// as one flat FieldList (NULL as an empty field); "" for no rows. A control
+// character in a stored text (below U+0020, or U+007F; a file written before
+// names were checked may hold one) is shown as a space, so that no field can
+// split or shift the listing. Raises DatabaseFailure when a step fails,
+// rather than passing off the rows read so far as the whole listing.
 std::string run_listing(Statement& statement);

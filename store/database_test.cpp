@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "store/contest.h"
 #include "tests/test_support.h"
@@ -308,6 +309,68 @@ TEST(StatementCache, KeepsAtMostItsSize) {
   EXPECT_EQ(query_text("SELECT " + std::to_string(many - 1) + ";"), std::to_string(many - 1));
   close_database();
   EXPECT_EQ(contest_database().cached_statement_count(), 0u);
+}
+
+// A query that would run for minutes: a recursive count to ten billion.
+const char kEndlessQuery[] =
+    "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 10000000000) "
+    "SELECT MAX(x) FROM n;";
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(CommandDeadline, InterruptsALongStatementAndThenLetsTheNextRun) {
+  OpenContest contest;
+  exec_sql("INSERT INTO class_types (name) VALUES ('Beef');");
+  const auto start = std::chrono::steady_clock::now();
+  {
+    CommandDeadline deadline(contest_database(), std::chrono::milliseconds(200));
+    Statement endless(kEndlessQuery);
+    EXPECT_THROW(endless.step(), CommandInterrupted);
+    // Within one command the deadline stays passed.
+    Statement again(kEndlessQuery);
+    EXPECT_THROW(again.step(), CommandInterrupted);
+  }
+  EXPECT_LT(seconds_since(start), 2.0);
+  EXPECT_EQ(query_text("SELECT name FROM class_types;"), "Beef");
+}
+
+TEST(CommandDeadline, EndsAWaitForALockAndTheOrganisersTimeIsNotCounted) {
+  OpenContest contest;
+  ContestDatabase other;
+  ASSERT_TRUE(other.open(contest.folder() + "/contest.db"));
+  ASSERT_TRUE(other.execute_script("BEGIN IMMEDIATE;"));
+  const auto start = std::chrono::steady_clock::now();
+  {
+    CommandDeadline deadline(contest_database(), std::chrono::milliseconds(300));
+    Statement insert("INSERT INTO class_types (name) VALUES ('Beef');");
+    EXPECT_THROW(insert.step(), DatabaseFailure);  // busy: 5 s wait cut short
+  }
+  EXPECT_LT(seconds_since(start), 2.0);
+  ASSERT_TRUE(other.execute_script("ROLLBACK;"));
+  // A dialog's wait, then the full limit again.
+  CommandDeadline deadline(contest_database(), std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  contest_database().restart_deadline();
+  exec_sql("INSERT INTO class_types (name) VALUES ('Beef');");
+}
+
+TEST(CommandDeadline, StoppingAllCommandsInterruptsOneRunningOnAnotherThread) {
+  TempDir folder;
+  ContestDatabase database;
+  ASSERT_TRUE(database.open(folder.path() + "/stop.db"));
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    database.stop_all_commands();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  Statement endless(database, kEndlessQuery);
+  EXPECT_THROW(endless.step(), CommandInterrupted);
+  stopper.join();
+  EXPECT_LT(seconds_since(start), 2.0);
+  Statement next(database, kEndlessQuery);
+  EXPECT_THROW(next.step(), CommandInterrupted);  // for good
 }
 
 }  // namespace

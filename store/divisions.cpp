@@ -67,6 +67,7 @@ std::string save_division(const std::string& argument) {
   const std::string& key = field_at(fields, 0);
   const std::string& name = field_at(fields, 1);
   std::optional<int> team_size = optional_int_field(fields, 3);
+  if (has_control_character(name)) return kControlCharacterInName;
   if (is_none(key)) return insert_division(name, team_size);
   return update_division(read_int(key), name, team_size);
 }
@@ -82,6 +83,8 @@ std::string save_team(const std::string& argument) {
   std::vector<std::string> fields = split_fields(argument);
   const std::string& key = field_at(fields, 0);
   TeamEntry entry{field_at(fields, 2), field_at(fields, 3), optional_text_field(fields, 5)};
+  if (has_control_character(entry.name) || has_control_character(entry.coach.value_or("")))
+    return kControlCharacterInName;
   if (is_none(key)) return insert_team(read_int(field_at(fields, 1)), entry);
   // A team never moves to another division, so field 1 is not read here.
   return update_team(read_int(key), entry);

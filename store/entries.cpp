@@ -1,5 +1,17 @@
 #include "store/entries.h"
 
+#include <algorithm>
+
+const char kControlCharacterInName[] =
+    "ERROR:A name cannot hold a tab, a line break or any other control character.";
+
+bool has_control_character(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
 std::string delete_entry(const char* sql, const std::string& argument) {
   if (is_none(argument)) return std::string();
   int key = read_int(argument);

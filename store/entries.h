@@ -20,6 +20,13 @@ std::string delete_entry(const char* sql, const std::string& argument);
 std::optional<int> optional_int_field(const std::vector<std::string>& fields, size_t count);
 std::optional<std::string> optional_text_field(const std::vector<std::string>& fields, size_t count);
 
+// The answer to a name holding a control character.
+extern const char kControlCharacterInName[];
+// True when `text` holds a control character: below U+0020 (U+001F, the
+// field separator, among them) or U+007F. Every name saved is checked, so
+// that no name can split or shift a listing or an export.
+bool has_control_character(const std::string& text);
+
 // Binds the value, or NULL when there is none.
 void bind_optional_int(Statement& statement, int index, const std::optional<int>& value);
 void bind_optional_text(Statement& statement, int index, const std::optional<std::string>& value);

@@ -1,14 +1,11 @@
 #include "store/schema.h"
 
+const char kNewFilePragmas[] = "PRAGMA journal_mode = WAL;";
+
 // Numbering rules carried by the triggers: divisions 1000..9000 (id * 1000);
 // teams division + 10, + 20, ... up to + 990; contestants team + 1 .. + 9.
 // A deleted number is reused only when it was the largest of its group.
-const char kSchemaScript[] = R"sql(
-PRAGMA foreign_keys = ON;
-PRAGMA journal_mode = WAL;
-PRAGMA synchronous = FULL;
-PRAGMA busy_timeout = 5000;
-
+const char kBaseSchemaScript[] = R"sql(
 CREATE TABLE IF NOT EXISTS contest (
   id INTEGER PRIMARY KEY CHECK (id = 1),
   name TEXT NOT NULL,

@@ -68,7 +68,8 @@ TEST(Host, OpenFileOptionAnswersTheDialog) {
   HostProcess host({"--desktop", desktop.path(), "--open-file", db, "--card-port", "0"});
   EXPECT_EQ(host.call("1:open_contest:anything"), "1:Fair");
   EXPECT_EQ(host.call("2:open_contest:"),
-            "2:ERROR:Critical failure, the database could not be opened.");
+            "2:ERROR:A contest is already open, and only one contest can be open at a time. To "
+            "open another contest, close Ringtally Zuzu and start it again.");
 }
 
 TEST(Host, NotAContestFileIsClosedAgain) {

@@ -589,7 +589,7 @@ test('SIGTERM while the print dialog is open still ends the application with 0',
 });
 
 test('the open-file dialog: cancel, the preset name, a typed path, a close while it is open', async () => {
-  const session = await AppSession.start();
+  let session = await AppSession.start();
   const database = path.join(desktop, 'Window Test', 'contest.db');
   // A contest file right in the desktop folder, where the dialog starts.
   fs.copyFileSync(database, path.join(desktop, 'contest.db'));
@@ -601,6 +601,12 @@ test('the open-file dialog: cancel, the preset name, a typed path, a close while
     const dialog = windows.find((id) => id !== session.mainWindow());
     x11('xdotool', 'windowfocus', '--sync', dialog);
     return dialog;
+  };
+  const restart = async () => {
+    process.kill(session.pid, 'SIGTERM');
+    assert.equal(await session.exitCode(), 0);
+    await session.end();
+    session = await AppSession.start();
   };
 
   // Cancel gives "None"; the worker waits meanwhile, so later requests wait too.
@@ -620,15 +626,23 @@ test('the open-file dialog: cancel, the preset name, a typed path, a close while
   x11('xdotool', 'sleep', '0.3', 'key', 'Return');
   assert.deepEqual(await session.replies(1), ['3:Window Test']);
 
-  // A typed path is taken as well; with a contest open, opening another fails.
+  // With a contest open, opening another is refused at once, without a dialog.
   await session.post('4:open_contest:');
+  assert.deepEqual(await session.replies(1), ['4:ERROR:A contest is already open, and only one ' +
+    'contest can be open at a time. To open another contest, close Ringtally Zuzu and start it again.']);
+  assert.equal(visibleWindows(session.pid).length, 1, 'no dialog');
+
+  // A typed path is taken as well (in a fresh start: one contest a run).
+  await restart();
+  await session.post('1:open_contest:');
   await dialogOf();
   x11('xdotool', 'sleep', '0.3', 'key', 'ctrl+a');
   x11('xdotool', 'type', '--delay', '10', database);
   x11('xdotool', 'sleep', '0.3', 'key', 'Return');
-  assert.deepEqual(await session.replies(1), ['4:ERROR:Critical failure, the database could not be opened.']);
+  assert.deepEqual(await session.replies(1), ['1:Window Test']);
 
   // Closing while the dialog is open still ends the worker's wait.
+  await restart();
   await session.post('5:open_contest:');
   await dialogOf();
   process.kill(session.pid, 'SIGTERM');

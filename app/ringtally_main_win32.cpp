@@ -20,10 +20,12 @@
 #include "app/contest_dialog.h"
 #include "app/core_run.h"
 #include "app/desktop.h"
+#include "app/folder_dialog.h"
 #include "app/launcher_window.h"
 #include "app/page_app.h"
 #include "app/page_server.h"
 #include "app/text.h"
+#include "store/backup.h"
 #include "store/contest.h"
 #include "ui/pages.h"
 
@@ -84,6 +86,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
   void* owner = window->handle();
   set_contest_platform({[desktop] { return desktop; },
                         [owner](const std::string& folder) { return show_contest_file_dialog(owner, folder); }});
+  set_backup_folder_chooser([owner](const std::string& folder) { return show_folder_dialog(owner, folder); });
 
   Core core;
   initialize_functions(core.table);

@@ -143,7 +143,7 @@ describe('frame and navigation', () => {
       assert.ok(hidden.length >= 20);
       assert.deepEqual([...new Set(hidden)], ['none']);
       const noPrint = await page.$$eval('.no-print', (els) => els.map((el) => el.id || el.textContent.trim().slice(0, 24)));
-      assert.deepEqual(noPrint, ['Or\u2002Open an Existing Cont', 'wifi-address-btn', 'rankings-show-hide-btn',
+      assert.deepEqual(noPrint, ['Or\u2002Open an Existing Cont', 'Back Up To\u2026', 'wifi-address-btn', 'rankings-show-hide-btn',
         'An equal rank indicates ']);
       const limits = await page.evaluate(() => Array.from(document.querySelectorAll('.table-container, main, body'),
         (el) => [getComputedStyle(el).maxHeight, getComputedStyle(el).overflowY]));
@@ -163,10 +163,11 @@ describe('host messaging', () => {
       await press(s, '#open-contest-btn');
       assert.equal(s.sent[0], '1:open_contest:');
       assert.equal(await textOf(s, 'contest-name'), 'a:b');
-      // A successful open refreshes the eight tables in order, one after another.
-      assert.deepEqual(s.sent.slice(1), ['2:fetch_divisions:', '3:fetch_teams:', '4:fetch_contestants:',
-        '5:fetch_contestant_counts:', '6:fetch_class_types:', '7:fetch_classes:', '8:fetch_placings:',
-        '9:fetch_placing_counts:']);
+      // A successful open reads the last backup, then refreshes the eight
+      // tables in order, one after another.
+      assert.deepEqual(s.sent.slice(1), ['2:fetch_backup_status:', '3:fetch_divisions:', '4:fetch_teams:',
+        '5:fetch_contestants:', '6:fetch_contestant_counts:', '7:fetch_class_types:', '8:fetch_classes:',
+        '9:fetch_placings:', '10:fetch_placing_counts:']);
       assert.notEqual(await focusedId(s), 'open-contest-btn');
     });
   });
@@ -211,7 +212,7 @@ describe('contest section', () => {
       assert.deepEqual(s.sent, [], 'nothing sent for refused names');
 
       await createContest(s, '  Fair 2026  ');
-      assert.deepEqual(s.sent, ['1:create_contest:Fair 2026']);
+      assert.deepEqual(s.sent, ['1:create_contest:Fair 2026', '2:fetch_backup_status:']);
       assert.equal(await textOf(s, 'contest-name'), 'Fair 2026');
       assert.equal(await valueOf(s, 'contest-name-inp'), '');
       assert.notEqual(await focusedId(s), 'create-contest-btn');
@@ -219,7 +220,7 @@ describe('contest section', () => {
 
       await createContest(s, 'Another');
       await press(s, '#open-contest-btn');
-      assert.equal(s.sent.length, 1, 'create and open do nothing while a contest is open');
+      assert.equal(s.sent.length, 2, 'create and open do nothing while a contest is open');
       assert.equal(await textOf(s, 'contest-name'), 'Fair 2026');
       assert.deepEqual(s.alerts.slice(4), []);
 
@@ -255,7 +256,7 @@ describe('contest section', () => {
       const sent = s.mark();
       await press(s, '#open-contest-btn');
       assert.equal(await textOf(s, 'contest-name'), 'County Fair');
-      assert.deepEqual(sent(), ['open_contest:', 'fetch_divisions:', 'fetch_teams:', 'fetch_contestants:',
+      assert.deepEqual(sent(), ['open_contest:', 'fetch_backup_status:', 'fetch_divisions:', 'fetch_teams:', 'fetch_contestants:',
         'fetch_contestant_counts:', 'fetch_class_types:', 'fetch_classes:', 'fetch_placings:', 'fetch_placing_counts:']);
       assert.deepEqual(await rows(s, 'divisions-body'), [['Junior', '3', '1000']]);
       assert.deepEqual(await rows(s, 'class-types-body'), [['Cattle']]);

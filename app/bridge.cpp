@@ -101,9 +101,23 @@ void run_card_batch(const CommandTable& table, const std::string& name,
     card_sink.deliver_card_result(requests[i].reply_id, std::move(results[i]));
 }
 
-}  // namespace
+// Waits for requests, running the table's idle hook whenever none waits.
+// False once the worker is to stop.
+bool wait_for_requests(RequestQueue& queue, const CommandTable& table,
+                       std::unique_lock<std::mutex>& lock) {
+  auto ready = [&] { return !queue.requests.empty() || queue.worker_stop; };
+  while (!ready()) {
+    if (table.idle) {
+      lock.unlock();
+      table.idle();
+      lock.lock();
+    }
+    queue.queue_cond.wait_for(lock, kIdlePeriod, ready);
+  }
+  return !queue.worker_stop;
+}
 
-void worker_func(Core& core, ReplySink& page_sink, CardResultSink& card_sink) {
+void run_worker(Core& core, ReplySink& page_sink, CardResultSink& card_sink) {
   RequestQueue& queue = core.queue;
   for (;;) {
     if (queue.worker_stop) return;
@@ -111,8 +125,7 @@ void worker_func(Core& core, ReplySink& page_sink, CardResultSink& card_sink) {
     std::string batch;
     {
       std::unique_lock<std::mutex> lock(queue.queue_mutex);
-      queue.queue_cond.wait(lock, [&] { return !queue.requests.empty() || queue.worker_stop; });
-      if (queue.worker_stop) return;
+      if (!wait_for_requests(queue, core.table, lock)) return;
       requests = take_requests(queue, core.table, &batch);
     }
     if (requests.size() > 1) {
@@ -126,6 +139,13 @@ void worker_func(Core& core, ReplySink& page_sink, CardResultSink& card_sink) {
     else
       page_sink.deliver_reply(request.reply_id + ":" + result);
   }
+}
+
+}  // namespace
+
+void worker_func(Core& core, ReplySink& page_sink, CardResultSink& card_sink) {
+  run_worker(core, page_sink, card_sink);
+  if (core.table.stopping) core.table.stopping();
 }
 
 void stop_worker(RequestQueue& queue) {

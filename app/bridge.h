@@ -5,6 +5,7 @@
 // exchange supply both.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -52,7 +53,16 @@ struct CommandTable {
   // exception being handled. May rethrow; unset or rethrowing, the reply is
   // "ERROR:This request could not be carried out."
   std::function<std::string()> describe_failure;
+  // Optional. Run by the worker each time it finds its queue empty, and at
+  // least every kIdlePeriod while it stays empty; it must return within a
+  // few milliseconds, as requests that arrive meanwhile wait for it.
+  std::function<void()> idle;
+  // Optional. Run by the worker once, when it is stopped, before it returns.
+  std::function<void()> stopping;
 };
+
+// How often the worker runs `idle` while no request comes.
+constexpr std::chrono::seconds kIdlePeriod{1};
 
 // Where page replies go: the window, or the windowless host's stdout. Called
 // on the worker thread; must not block on the window thread.
@@ -93,8 +103,8 @@ std::string run_command(const CommandTable& table, const std::string& payload);
 std::vector<std::string> run_batch(const CommandTable& table, const std::string& name,
                                    const std::vector<std::string>& arguments);
 
-// The worker thread's body; returns once `worker_stop` is set. Requests left
-// in the queue then are never run.
+// The worker thread's body; returns once `worker_stop` is set, after
+// running `stopping`. Requests left in the queue then are never run.
 void worker_func(Core& core, ReplySink& page_sink, CardResultSink& card_sink);
 
 // Sets `worker_stop` and wakes the worker.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -117,6 +118,35 @@ TEST_F(BridgeTest, StoppedWorkerNeverRunsWaitingRequests) {
   EXPECT_TRUE(card_sink.taken().empty());
 }
 
+// The idle hook runs only once every waiting request is answered, again
+// while nothing comes, and the stopping hook once, last.
+TEST_F(BridgeTest, IdleHookRunsOnlyWithAnEmptyQueueAndStoppingOnceAtTheEnd) {
+  std::mutex mutex;
+  std::condition_variable idled;
+  std::vector<size_t> answered_at_idle;
+  int stopped = 0;
+  core.table.idle = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    answered_at_idle.push_back(order.size());
+    idled.notify_all();
+  };
+  core.table.stopping = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++stopped;
+  };
+  for (int i = 0; i < 5; ++i) push_request(core.queue, "c" + std::to_string(i), "log:x", true);
+  start();
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(idled.wait_for(lock, std::chrono::seconds(10), [&] { return answered_at_idle.size() >= 2; }));
+    EXPECT_EQ(answered_at_idle[0], 5u);
+    EXPECT_EQ(stopped, 0);
+  }
+  stop_worker(core.queue);
+  worker.join();
+  EXPECT_EQ(stopped, 1);
+}
+
 // Card requests of a batchable command that wait one behind the other run
 // as one batch; anything else in the queue, or a full batch, ends it.
 TEST_F(BridgeTest, CardRequestsWaitingInARowRunAsOneBatch) {
@@ -170,15 +200,18 @@ TEST_F(BridgeTest, ABatchThatFailsRunsEachRequestOnItsOwn) {
 TEST(CommandTable, HoldsEveryCommand) {
   CommandTable table;
   initialize_functions(table);
-  EXPECT_EQ(table.commands.size(), 36u);
+  EXPECT_EQ(table.commands.size(), 39u);
   for (const char* name : {"create_contest", "open_contest", "call_save_contestant",
                            "fetch_wifi_addresses", "fetch_team_rankings", "save_card_reasons",
                            "fetch_class_key", "fetch_score_sheets", "export_results",
-                           "open_results_folder", "fetch_card_log", "fetch_open_contest"})
+                           "open_results_folder", "fetch_card_log", "fetch_open_contest",
+                           "backup_contest", "backup_contest_to_chosen_folder",
+                           "fetch_backup_status"})
     EXPECT_EQ(table.commands.count(name), 1u) << name;
   EXPECT_EQ(table.batches.size(), 2u);
   for (const auto& [name, batch] : table.batches) EXPECT_EQ(table.commands.count(name), 1u) << name;
   EXPECT_TRUE(table.describe_failure);
+  EXPECT_TRUE(table.idle && table.stopping);  // the automatic backups
 }
 
 // The store's and the standard library's failures, as a command raises them,

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/automatic_backups.h"
 #include "cards/card_commands.h"
 #include "cards/wifi.h"
 #include "scoring/class_key.h"
@@ -10,6 +11,7 @@
 #include "scoring/results_export.h"
 #include "scoring/score_sheets.h"
 #include "scoring/scoring_pass.h"
+#include "store/backup.h"
 #include "store/card_log.h"
 #include "store/classes.h"
 #include "store/contest.h"
@@ -99,5 +101,9 @@ void initialize_functions(CommandTable& table) {
   table.commands["fetch_score_sheets"] = without_argument(fetch_score_sheets);
   table.commands["export_results"] = without_argument(export_results);
   table.commands["open_results_folder"] = without_argument(open_results_folder);
+  table.commands["backup_contest"] = backup_contest;
+  table.commands["backup_contest_to_chosen_folder"] = without_argument(backup_contest_to_chosen_folder);
+  table.commands["fetch_backup_status"] = without_argument(fetch_backup_status);
+  add_automatic_backups(table);
   arm_command_deadlines(table);
 }

@@ -24,6 +24,13 @@ class WindowReplySink : public ReplySink {
 // answer; "" when cancelled or when the window closes first.
 std::string choose_file_on_window_thread(Window& window, const std::string& folder);
 
+// Window thread: when `message` asks to back up to a chosen folder, shows
+// the folder chooser here, so that neither the worker nor the phones wait
+// for the organiser, then queues the backup under the message's reply id
+// (or answers "None" on cancel) and returns true; false for any other
+// message.
+bool choose_backup_folder_for_page(Window& window, Core& core, const std::string& message);
+
 // Runs the application in `window` with `core` (its command table filled):
 // the worker, the card server on `card_port` (0: none), the window's loop;
 // then the card server is stopped, the worker stopped and woken, both

@@ -21,11 +21,13 @@
 #include "app/core_run.h"
 #include "app/desktop.h"
 #include "app/folder_opener.h"
+#include "app/folder_dialog.h"
 #include "app/launcher_window.h"
 #include "app/page_app.h"
 #include "app/page_server.h"
 #include "app/text.h"
 #include "scoring/results_export.h"
+#include "store/backup.h"
 #include "store/contest.h"
 #include "ui/pages.h"
 
@@ -86,6 +88,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
   void* owner = window->handle();
   set_contest_platform({[desktop] { return desktop; },
                         [owner](const std::string& folder) { return show_contest_file_dialog(owner, folder); }});
+  set_backup_folder_chooser([owner](const std::string& folder) { return show_folder_dialog(owner, folder); });
 
   Core core;
   initialize_functions(core.table);

@@ -14,6 +14,7 @@
 #include "app/stream_input.h"
 #include "app/text.h"
 #include "scoring/results_export.h"
+#include "store/backup.h"
 #include "store/contest.h"
 #include "ui/pages.h"
 
@@ -86,6 +87,8 @@ bool parse_host_options(int argc, const char* const* argv, HostOptions* options,
       options->desktop = value;
     } else if (flag == "--open-file") {
       options->open_file = value;
+    } else if (flag == "--backup-folder") {
+      options->backup_folder = value;
     } else if (flag == "--card-port") {
       if (!parse_port_option(value, &options->card_port)) {
         *error = "The card port must be a number from 0 (no card server) to 65535.";
@@ -115,6 +118,8 @@ int run_stream_host(const HostOptions& options, void (*fill_table)(CommandTable&
   std::string open_file = options.open_file;
   set_contest_platform({[desktop] { return desktop; },
                         [open_file](const std::string&) { return open_file; }});
+  std::string backup_folder = options.backup_folder;
+  set_backup_folder_chooser([backup_folder](const std::string&) { return backup_folder; });
 
   // No file manager is started from here (tests and automation drive the
   // host): Open Folder answers the folder's path, which the page shows.

@@ -39,6 +39,11 @@ class Window {
   virtual void choose_contest_file(const std::string& folder,
                                    std::function<void(const std::string& path)> done) = 0;
 
+  // Window thread: shows the modal folder chooser, starting in `folder`,
+  // and calls `done` once with the chosen folder, or "" as above.
+  virtual void choose_folder(const std::string& folder,
+                             std::function<void(const std::string& path)> done) = 0;
+
   // Shows the window, loads the page and runs the window thread's loop until
   // the window has closed (close box, SIGINT or SIGTERM, or the end of an
   // automation session). By then `on_closing` has run, the browser's

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/app_icon.h"
+#include "app/folder_chooser.h"
 #include "app/page_bridge.h"
 #include "app/text.h"
 #include "app/ui_task_queue.h"
@@ -96,6 +97,10 @@ class GtkDesktopWindow final : public Window {
 
   void choose_contest_file(const std::string& folder,
                            std::function<void(const std::string&)> done) override;
+  void choose_folder(const std::string& folder, std::function<void(const std::string&)> done) override {
+    if (closing_) return done(std::string());
+    show_folder_chooser(window_, folder, std::move(done));
+  }
 
   void run(WindowHandlers handlers) override {
     handlers_ = std::move(handlers);

@@ -145,7 +145,7 @@ describe('frame and navigation', () => {
       assert.ok(hidden.length >= 20);
       assert.deepEqual([...new Set(hidden)], ['none']);
       const noPrint = await page.$$eval('.no-print', (els) => els.map((el) => el.id || el.textContent.trim().slice(0, 24)));
-      assert.deepEqual(noPrint, ['Or\u2002Open an Existing Cont', 'wifi-address-btn', 'rankings-show-hide-btn',
+      assert.deepEqual(noPrint, ['Or\u2002Open an Existing Cont', 'Back Up To\u2026', 'wifi-address-btn', 'rankings-show-hide-btn',
         'An equal rank indicates ']);
       const limits = await page.evaluate(() => Array.from(document.querySelectorAll('.table-container, main, body'),
         (el) => [getComputedStyle(el).maxHeight, getComputedStyle(el).overflowY]));
@@ -165,10 +165,11 @@ describe('host messaging', () => {
       await press(s, '#open-contest-btn');
       assert.deepEqual(s.sent.slice(0, 2), [STARTUP, '2:open_contest:']);
       assert.equal(await textOf(s, 'contest-name'), 'a:b');
-      // A successful open refreshes the eight tables in order, one after another.
-      assert.deepEqual(s.sent.slice(2), ['3:fetch_divisions:', '4:fetch_teams:', '5:fetch_contestants:',
-        '6:fetch_contestant_counts:', '7:fetch_class_types:', '8:fetch_classes:', '9:fetch_placings:',
-        '10:fetch_placing_counts:']);
+      // A successful open reads the last backup, then refreshes the eight
+      // tables in order, one after another.
+      assert.deepEqual(s.sent.slice(2), ['3:fetch_backup_status:', '4:fetch_divisions:', '5:fetch_teams:',
+        '6:fetch_contestants:', '7:fetch_contestant_counts:', '8:fetch_class_types:', '9:fetch_classes:',
+        '10:fetch_placings:', '11:fetch_placing_counts:']);
       assert.notEqual(await focusedId(s), 'open-contest-btn');
     });
   });
@@ -213,14 +214,14 @@ describe('contest section', () => {
       assert.deepEqual(s.sent, [STARTUP], 'nothing sent for refused names');
 
       await createContest(s, '  Fair 2026  ');
-      assert.deepEqual(s.sent, [STARTUP, '2:create_contest:Fair 2026']);
+      assert.deepEqual(s.sent, [STARTUP, '2:create_contest:Fair 2026', '3:fetch_backup_status:']);
       assert.equal(await textOf(s, 'contest-name'), 'Fair 2026');
       assert.equal(await valueOf(s, 'contest-name-inp'), '');
       assert.notEqual(await focusedId(s), 'create-contest-btn');
       assert.ok(fs.existsSync(path.join(s.desktop, 'Fair 2026', 'contest.db')));
 
       await createContest(s, 'Another');
-      assert.equal(s.sent.length, 2, 'create does nothing while a contest is open');
+      assert.equal(s.sent.length, 3, 'create does nothing while a contest is open');
       // Open asks the host, which keeps the open contest (a cancelled dialog here).
       await press(s, '#open-contest-btn');
       assert.equal(await textOf(s, 'contest-name'), 'Fair 2026');
@@ -258,7 +259,7 @@ describe('contest section', () => {
       const sent = s.mark();
       await press(s, '#open-contest-btn');
       assert.equal(await textOf(s, 'contest-name'), 'County Fair');
-      assert.deepEqual(sent(), ['open_contest:', 'fetch_divisions:', 'fetch_teams:', 'fetch_contestants:',
+      assert.deepEqual(sent(), ['open_contest:', 'fetch_backup_status:', 'fetch_divisions:', 'fetch_teams:', 'fetch_contestants:',
         'fetch_contestant_counts:', 'fetch_class_types:', 'fetch_classes:', 'fetch_placings:', 'fetch_placing_counts:']);
       assert.deepEqual(await rows(s, 'divisions-body'), [['Junior', '3', '1000']]);
       assert.deepEqual(await rows(s, 'class-types-body'), [['Cattle']]);

@@ -16,6 +16,7 @@ on("create-contest-btn", async () => {
   $("contest-name").textContent = name;
   $("contest-name-inp").value = "";
   $("create-contest-btn").blur();
+  await refreshBackupStatus();
 });
 
 on("open-contest-btn", async () => {
@@ -29,7 +30,41 @@ on("open-contest-btn", async () => {
   await refreshAll();
 });
 
+// ---- Backups.
+async function refreshBackupStatus() {
+  if (noContest()) return;
+  let made, path, problem;
+  try {
+    [made, path, problem] = (await hostApi.fetch_backup_status()).split(SEP);
+  } catch (error) {
+    return;
+  }
+  let text = "No backup has been made since this contest was opened.";
+  if (made) {
+    const [day, time] = made.split(" ");
+    text = "The last backup was made on " + day + " at " + time + ".";
+  }
+  if (problem) text += " The last automatic backup failed: " + problem;
+  $("backup-status").textContent = text;
+  $("backup-status").title = path || "";
+}
+
+on("backup-to-btn", async () => {
+  if (noContest()) {
+    window.alert("Create or open a contest first.");
+    return;
+  }
+  const outcome = await runChange(hostApi.backup_contest_to_chosen_folder());
+  if (outcome.ok && outcome.result !== "None") window.alert("The contest was backed up to " + outcome.result + ".");
+  $("backup-to-btn").blur();
+  await refreshBackupStatus();
+});
+
+// Automatic backups happen behind the page's back; the line keeps up.
+setInterval(refreshBackupStatus, 60000);
+
 async function refreshAll() {
+  await refreshBackupStatus();
   await refreshDivisions();
   await refreshTeams();
   await refreshContestants();

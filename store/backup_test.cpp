@@ -1,0 +1,182 @@
+#include "store/backup.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "store/contest.h"
+#include "store/database.h"
+#include "tests/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> files_in(const std::string& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    names.insert(it->path().filename().string());
+  return names;
+}
+
+bool is_error(const std::string& outcome) { return outcome.rfind("ERROR:", 0) == 0; }
+
+// A tmpfs mounted over a fresh folder for the test's life; `mounted` false
+// when this process may not mount.
+class TinyDisk {
+ public:
+  explicit TinyDisk(const char* size) {
+    const std::string options = std::string("size=") + size;
+    mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!mounted_) why_ = std::strerror(errno);
+  }
+  ~TinyDisk() {
+    if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  const std::string& path() const { return dir_.path(); }
+  bool make_read_only() {
+    return mount(nullptr, dir_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// Fills the disk at `folder` until it takes no more.
+void fill_up(const std::string& folder) {
+  std::ofstream filler(folder + "/filler", std::ios::binary);
+  const std::string block(4096, 'x');
+  for (int i = 0; i < 100000 && filler.write(block.data(), block.size()); ++i) {
+  }
+}
+
+TEST(BackupNames, AreTheContestNameDateTimeAndNumber) {
+  struct Case {
+    const char* contest;
+    int copy;
+    const char* expected;
+  } const cases[] = {
+      {"County Fair 2026", 1, "County Fair 2026 2026-12-11 1430.db"},
+      {"County Fair 2026", 2, "County Fair 2026 2026-12-11 1430 (2).db"},
+      {"North/South: A*B?", 1, "North-South- A-B- 2026-12-11 1430.db"},
+      {"Trailing dots. ", 1, "Trailing dots 2026-12-11 1430.db"},
+      {"", 1, "Contest 2026-12-11 1430.db"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(backup_file_name(c.contest, "2026-12-11 1430", c.copy), c.expected);
+}
+
+class BackupTest : public ::testing::Test {
+ protected:
+  OpenContest contest_;
+  BackupSource source() { return backup_source(); }
+};
+
+TEST_F(BackupTest, OwnBackupIsAStandaloneCheckedCopyThatOpensFromItsOwnFolder) {
+  exec_sql("INSERT INTO divisions (id, name, team_size) VALUES (1, 'Junior', 3);");
+  const std::string copy = backup_contest("");
+  ASSERT_FALSE(is_error(copy)) << copy;
+  EXPECT_EQ(fs::path(copy).parent_path(), fs::path(contest_.folder()) / "Backups");
+  EXPECT_EQ(fs::path(copy).filename(), backup_file_name("Test", backup_stamp(std::time(nullptr)), 1));
+  EXPECT_EQ(check_integrity(copy), "ok");
+  // Only the copy: nothing the engine needs lies beside it.
+  EXPECT_EQ(files_in(fs::path(copy).parent_path().string()), std::set<std::string>{fs::path(copy).filename().string()});
+  std::vector<std::string> status = split_listing(fetch_backup_status(""));
+  ASSERT_EQ(status.size(), 3u);
+  EXPECT_EQ(status[0].size(), 16u) << status[0];
+  EXPECT_EQ(status[1], copy);
+
+  // Restoring: the copy alone, moved elsewhere, opens as the contest and
+  // keeps its own copies beside itself.
+  close_database();
+  TempDir elsewhere;
+  const std::string moved = elsewhere.path() + "/restored.db";
+  fs::copy_file(copy, moved);
+  set_contest_platform({[] { return std::string(); }, [moved](const std::string&) { return moved; }});
+  ASSERT_EQ(open_contest(""), "Test");
+  EXPECT_EQ(contest_database().file_path(), moved);
+  EXPECT_EQ(query_text("SELECT name FROM divisions;"), "Junior");
+  const std::string again = backup_contest("");
+  EXPECT_EQ(fs::path(again).parent_path(), fs::path(elsewhere.path()) / "Backups") << again;
+}
+
+TEST_F(BackupTest, CopiesInTheSameMinuteEachGetTheirOwnName) {
+  TempDir stick;
+  std::set<std::string> made;
+  for (int i = 0; i < 3; ++i) made.insert(write_backup(source(), stick.path(), "2026-12-11 1430"));
+  EXPECT_EQ(made, (std::set<std::string>{stick.path() + "/Test 2026-12-11 1430.db",
+                                          stick.path() + "/Test 2026-12-11 1430 (2).db",
+                                          stick.path() + "/Test 2026-12-11 1430 (3).db"}));
+  for (const std::string& copy : made) EXPECT_EQ(check_integrity(copy), "ok") << copy;
+}
+
+TEST_F(BackupTest, AFolderThatCannotTakeTheCopyAnswersASentenceNamingItAndLeavesNothing) {
+  TempDir stick;
+  const std::string missing = stick.path() + "/unplugged";
+  std::string outcome = backup_contest(missing);
+  EXPECT_EQ(outcome, "ERROR:No backup was made, because the folder " + missing +
+                         " could not be found. Check that it exists and that the USB stick is plugged in.");
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_EQ(backup_contest("relative/folder"), "ERROR:The backup folder must be given as a full path.");
+
+  TinyDisk disk("256k");
+  if (!disk.mounted()) GTEST_SKIP() << "a tmpfs could not be mounted (" << disk.why() << "); the full disk is not tried";
+  fill_up(disk.path());
+  outcome = backup_contest(disk.path());
+  EXPECT_EQ(outcome, "ERROR:The backup could not be written to the folder " + disk.path() +
+                         ". Check that the disk has free space and that the folder can be written to.");
+  EXPECT_EQ(files_in(disk.path()), std::set<std::string>{"filler"});
+  // The contest carries on.
+  exec_sql("INSERT INTO divisions (id, name, team_size) VALUES (1, 'Junior', 3);");
+  EXPECT_EQ(query_text("SELECT count(*) FROM divisions;"), "1");
+  fs::remove(disk.path() + "/filler");
+  EXPECT_FALSE(is_error(backup_contest(disk.path())));
+}
+
+TEST_F(BackupTest, OldCopiesBeyondTheNewestKeptAreRemovedAndOtherFilesStay) {
+  TempDir folder;
+  std::set<std::string> expected = {"notes.txt", "Other 2020-01-01 0000.db", "Test 2020-01-01 0000.txt"};
+  for (const std::string& name : expected) std::ofstream(folder.path() + "/" + name) << "x";
+  // 24 copies over two days, with a second copy in some minutes; the
+  // oldest is the one just made (a clock set back) and stays.
+  std::vector<std::string> copies;
+  for (int day = 10; day <= 11; ++day)
+    for (int hour = 10; hour < 16; ++hour)
+      for (int copy = 1; copy <= 2; ++copy) {
+        const std::string stamp = "2026-12-" + std::to_string(day) + " " + std::to_string(hour) + "00";
+        copies.push_back(backup_file_name("Test", stamp, copy));
+        std::ofstream(folder.path() + "/" + copies.back()) << "x";
+      }
+  const std::string spared = folder.path() + "/" + backup_file_name("Test", "2020-01-01 0000", 1);
+  std::ofstream(spared) << "x";
+  remove_old_backups(folder.path(), "Test", kKeptBackups, spared);
+  expected.insert(fs::path(spared).filename().string());
+  // copies run oldest to newest, "(2)" after its minute's first.
+  expected.insert(copies.end() - (kKeptBackups - 1), copies.end());
+  EXPECT_EQ(files_in(folder.path()), expected);
+}
+
+TEST_F(BackupTest, AContestOnAReadOnlyMediumIsRefusedAtOnce) {
+  TinyDisk disk("4m");
+  if (!disk.mounted()) GTEST_SKIP() << "a tmpfs could not be mounted (" << disk.why() << "); no read-only medium to try";
+  const std::string copy = backup_contest(disk.path());
+  ASSERT_FALSE(is_error(copy)) << copy;
+  ASSERT_TRUE(disk.make_read_only());
+  close_database();
+  set_contest_platform({[] { return std::string(); }, [copy](const std::string&) { return copy; }});
+  EXPECT_EQ(open_contest(""),
+            "ERROR:The contest file cannot be written. Check that the contest folder and its file "
+            "can be written to.");
+  EXPECT_FALSE(contest_database().is_open());
+}
+
+}  // namespace

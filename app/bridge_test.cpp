@@ -170,11 +170,12 @@ TEST_F(BridgeTest, ABatchThatFailsRunsEachRequestOnItsOwn) {
 TEST(CommandTable, HoldsEveryCommand) {
   CommandTable table;
   initialize_functions(table);
-  EXPECT_EQ(table.commands.size(), 35u);
+  EXPECT_EQ(table.commands.size(), 37u);
   for (const char* name : {"create_contest", "open_contest", "call_save_contestant",
                            "fetch_wifi_addresses", "fetch_team_rankings", "save_card_reasons",
                            "fetch_class_key", "fetch_score_sheets", "export_results",
-                           "open_results_folder", "fetch_card_log"})
+                           "open_results_folder", "fetch_card_log", "fetch_judges_code",
+                           "renew_judges_code"})
     EXPECT_EQ(table.commands.count(name), 1u) << name;
   EXPECT_EQ(table.batches.size(), 2u);
   for (const auto& [name, batch] : table.batches) EXPECT_EQ(table.commands.count(name), 1u) << name;

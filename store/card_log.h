@@ -7,8 +7,9 @@
 #include <string>
 
 // Creates the card_log table when the file lacks it (a contest made before
-// the log existed); leaves an existing one as it is. Raises DatabaseNotOpen,
-// and DatabaseFailure when the table cannot be made.
+// the log existed) and adds its reason column when a table made before
+// reasons lacks it (older rows get ""); leaves the rows as they are. Raises
+// DatabaseNotOpen, and DatabaseFailure when the table cannot be made.
 void ensure_card_log();
 
 // One card write as the phone sent it. Contestant and class are empty when
@@ -22,6 +23,7 @@ struct CardLogEntry {
   std::optional<int> class_id;
   std::string value;
   bool stored;
+  std::string reason;  // why it was refused, as the phone was told; "" when stored
 };
 constexpr size_t kCardLogTextLimit = 40;
 // The log keeps the newest kCardLogRowLimit rows; each new row beyond that
@@ -32,7 +34,16 @@ constexpr int kCardLogRowLimit = 20000;
 // when it cannot be written; the caller decides what that undoes.
 void add_card_log_entry(const CardLogEntry& entry);
 
-// Command: argument ignored. Seven fields per row, newest first: time,
-// address, kind, contestant, class, value, outcome ("stored" or "refused");
-// "" for an empty log. Raises DatabaseNotOpen with no contest open.
+// The address of the phone whose `kind` write for `contestant` and
+// `class_id` was stored last, as the log keeps it; "" when the log holds
+// none (the organiser typed it, or its row was dropped). Raises
+// DatabaseFailure when the log cannot be read.
+std::string address_that_stored(const char* kind, int contestant, int class_id);
+// True when `address` is the one the log would keep for it.
+bool is_logged_address(const std::string& logged, const std::string& address);
+
+// Command: argument ignored. Eight fields per row, newest first: time,
+// address, kind, contestant, class, value, outcome ("stored" or "refused"),
+// reason ("" when stored); "" for an empty log. Raises DatabaseNotOpen with
+// no contest open.
 std::string fetch_card_log(const std::string& ignored);

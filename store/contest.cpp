@@ -5,6 +5,7 @@
 
 #include "store/card_log.h"
 #include "store/database.h"
+#include "store/judges_code.h"
 #include "store/schema.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +69,7 @@ bool read_contest_name(std::string* name) {
 bool add_card_log() {
   try {
     ensure_card_log();
+    ensure_judges_code();
     return true;
   } catch (const DatabaseFailure&) {
     return false;

@@ -33,7 +33,7 @@ const hostApi = {};
 ["open_contest", "fetch_divisions", "fetch_teams", "fetch_contestants",
   "fetch_contestant_counts", "fetch_class_types", "fetch_classes", "fetch_wifi_addresses",
   "fetch_placings", "fetch_placing_counts", "fetch_indiv_scores", "fetch_indiv_rankings",
-  "fetch_team_rankings", "fetch_card_log"].forEach((name) => {
+  "fetch_team_rankings", "fetch_card_log", "fetch_judges_code", "renew_judges_code"].forEach((name) => {
   hostApi[name] = () => sendCommand(name);
 });
 ["create_contest", "save_division", "delete_division", "save_team", "delete_team",

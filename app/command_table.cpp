@@ -13,6 +13,7 @@
 #include "scoring/scoring_pass.h"
 #include "store/backup.h"
 #include "store/card_log.h"
+#include "store/judges_code.h"
 #include "store/classes.h"
 #include "store/contest.h"
 #include "store/contestants.h"
@@ -97,6 +98,8 @@ void initialize_functions(CommandTable& table) {
   table.batches["save_card_placing"] = save_card_placing_batch;
   table.batches["save_card_reasons"] = save_card_reasons_batch;
   table.commands["fetch_card_log"] = without_argument(fetch_card_log);
+  table.commands["fetch_judges_code"] = without_argument(fetch_judges_code);
+  table.commands["renew_judges_code"] = without_argument(renew_judges_code);
   table.commands["fetch_class_key"] = fetch_class_key;
   table.commands["fetch_score_sheets"] = without_argument(fetch_score_sheets);
   table.commands["export_results"] = without_argument(export_results);

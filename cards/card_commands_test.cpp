@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/database.h"
+#include "store/judges_code.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -12,6 +13,31 @@ const char kPhone[] = "127.0.0.2";
 
 const char kBadNumber[] = "ERROR:A number in this request is not valid.";
 const char kOldTime[] = "2000-01-01 00:00:00";
+
+// A refused write's answer: "false" and why.
+std::string refused(const std::string& reason) { return fields({"false", reason}); }
+const char kNoContestant[] = "There is no contestant with this number.";
+const char kNoClass[] = "There is no class with this number.";
+const char kNoPlacing[] = "There is no placing yet for this contestant and class.";
+const char kReasonsStored[] = "A reasons score is already stored for this contestant and class.";
+const char kOtherPhonesPlacing[] =
+    "A placing is already stored for this contestant and class. See the contest office if this "
+    "is not yours.";
+const char kNotACardNumber[] = "A number in this request is not valid.";
+const char kCodeSentence[] = "Enter the judges' code from the contest office.";
+
+// A Reasons Card request's argument as the card server builds it: the
+// address, the code the phone sent, then the phone's fields.
+std::string judged(const std::string& address, const std::string& code,
+                   const std::vector<std::string>& parts) {
+  std::vector<std::string> all{address, code};
+  all.insert(all.end(), parts.begin(), parts.end());
+  return fields(all);
+}
+// With the contest's own code.
+std::string judged(const std::string& address, const std::vector<std::string>& parts) {
+  return judged(address, fetch_judges_code(""), parts);
+}
 
 // Contestant 1011 "Ann" (and 1012 "Ben") in team 1010, classes 1 "Steers"
 // and 2 "Heifers".
@@ -50,28 +76,84 @@ TEST_F(CardCommandsTest, LookUpsAnswerNamesWithEmptyFieldsForUnknownNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     EXPECT_EQ(fetch_card_names(c.argument), c.names);
-    EXPECT_EQ(fetch_card_names_and_placing(c.argument), c.names_and_placing);
+    std::string argument = fields({kPhone, fetch_judges_code(""), c.argument});
+    EXPECT_EQ(fetch_card_names_and_placing(argument), c.names_and_placing);
   }
+}
+
+// Without the contest's code the Reasons Card reads nothing, stores nothing,
+// and the log says why; the Placing Card needs no code.
+TEST_F(CardCommandsTest, TheReasonsCardNeedsTheJudgesCode) {
+  exec_sql("INSERT INTO placings (class_id, contestant_no, placing, timestamp) "
+           "VALUES (2, 1011, 3142, '2000-01-01 00:00:00')");
+  std::string code = fetch_judges_code("");
+  ASSERT_EQ(code.size(), 6u);
+  std::string other = code == "000000" ? "000001" : "000000";
+  for (const std::string& wrong : {std::string(), other, code + "0", code.substr(1), " " + code}) {
+    SCOPED_TRACE(wrong);
+    EXPECT_EQ(fetch_card_names_and_placing(judged(kPhone, wrong, {"1011", "2"})), kJudgesCodeRefused);
+    EXPECT_EQ(save_card_reasons(judged(kPhone, wrong, {"1011", "2", "40"})), kJudgesCodeRefused);
+    EXPECT_EQ(save_card_reasons_batch({judged(kPhone, wrong, {"1011", "2", "40"})}),
+              std::vector<std::string>{kJudgesCodeRefused});
+  }
+  EXPECT_EQ(fetch_card_names_and_placing(""), kJudgesCodeRefused);
+  EXPECT_EQ(placings(), "1011/2=3142/-");
+  EXPECT_EQ(query_text("SELECT COUNT(*) FROM card_log WHERE outcome = 'refused' AND reason = '" +
+                       std::string("Enter the judges'' code from the contest office.") + "'"),
+            "16");
+  EXPECT_EQ(query_text("SELECT address || ' ' || kind || ' ' || contestant || '/' || class_id || "
+                       "'=' || value FROM card_log ORDER BY id LIMIT 1"),
+            "127.0.0.2 reasons 1011/2=");
+
+  EXPECT_EQ(fetch_card_names_and_placing(judged(kPhone, code, {"1011", "2"})),
+            fields({"Ann", "Heifers", "3142"}));
+  EXPECT_EQ(save_card_reasons(judged(kPhone, code, {"1011", "2", "40"})), "true");
+  EXPECT_EQ(save_card_placing(fields({kPhone, "1011", "1", "1234"})), "true");
+  EXPECT_EQ(placings(), "1011/2=3142/40 1011/1=1234/-");
+
+  // A new code: the old one is refused from then on.
+  std::string renewed = renew_judges_code("");
+  EXPECT_EQ(fetch_judges_code(""), renewed);
+  if (renewed != code) {
+    EXPECT_EQ(fetch_card_names_and_placing(judged(kPhone, code, {"1011", "2"})), kJudgesCodeRefused);
+  }
+  EXPECT_EQ(fetch_card_names_and_placing(judged(kPhone, renewed, {"1011", "2"})),
+            fields({"Ann", "Heifers", "3142"}));
+  EXPECT_EQ(kJudgesCodeRefused, std::string("ERROR:") + kCodeSentence);
 }
 
 TEST_F(CardCommandsTest, APlacingIsStoredOnceAndNeverChangedByACard) {
   EXPECT_EQ(save_card_placing(fields({kPhone, "1011", "1", "4321"})), "true");
-  EXPECT_EQ(save_card_placing(fields({kPhone, "1011", "1", "1234"})), "false");
+  // The phone that stored it hears its digits; any other phone does not.
+  EXPECT_EQ(save_card_placing(fields({kPhone, "1011", "1", "1234"})),
+            refused("A placing is already stored for this class: 4321. See the contest office if "
+                    "this is not yours."));
+  EXPECT_EQ(save_card_placing(fields({"127.0.0.3", "1011", "1", "1234"})), refused(kOtherPhonesPlacing));
   EXPECT_EQ(save_card_placing(fields({kPhone, "1012", "1", "0"})), "true");
+  EXPECT_EQ(save_card_placing(fields({kPhone, "1012", "1", "0"})),
+            refused("A placing is already stored for this class: 0. See the contest office if "
+                    "this is not yours."));
   EXPECT_EQ(placings(), "1011/1=4321/- 1012/1=0/-");
   EXPECT_NE(query_text("SELECT timestamp FROM placings WHERE contestant_no = 1011"), "");
-  // Unknown contestant or class: the foreign keys refuse.
-  EXPECT_EQ(save_card_placing(fields({kPhone, "1019", "1", "1234"})), "false");
-  EXPECT_EQ(save_card_placing(fields({kPhone, "1011", "9", "1234"})), "false");
+  // Unknown contestant or class: the foreign keys refuse, and the answer says which.
+  EXPECT_EQ(save_card_placing(fields({kPhone, "1019", "1", "1234"})), refused(kNoContestant));
+  EXPECT_EQ(save_card_placing(fields({kPhone, "1011", "9", "1234"})), refused(kNoClass));
+  EXPECT_EQ(save_card_placing(fields({kPhone, "1019", "9", "1234"})), refused(kNoContestant));
   EXPECT_EQ(placings(), "1011/1=4321/- 1012/1=0/-");
+  // A placing the organiser typed was stored by no phone.
+  exec_sql("INSERT INTO placings (class_id, contestant_no, placing, timestamp) "
+           "VALUES (2, 1011, 2143, '2000-01-01 00:00:00')");
+  EXPECT_EQ(save_card_placing(fields({kPhone, "1011", "2", "1234"})), refused(kOtherPhonesPlacing));
 }
 
 TEST_F(CardCommandsTest, AReasonsScoreNeedsThePlacingAndIsGivenOnce) {
-  EXPECT_EQ(save_card_reasons(fields({kPhone, "1011", "1", "45"})), "false");  // no placing yet
+  EXPECT_EQ(save_card_reasons(judged(kPhone, {"1011", "1", "45"})), refused(kNoPlacing));
   exec_sql("INSERT INTO placings (class_id, contestant_no, placing, timestamp) "
            "VALUES (1, 1011, 1234, '2000-01-01 00:00:00')");
-  EXPECT_EQ(save_card_reasons(fields({kPhone, "1011", "1", "45"})), "true");
-  EXPECT_EQ(save_card_reasons(fields({kPhone, "1011", "1", "30"})), "false");
+  EXPECT_EQ(save_card_reasons(judged(kPhone, {"1011", "1", "45"})), "true");
+  EXPECT_EQ(save_card_reasons(judged(kPhone, {"1011", "1", "30"})), refused(kReasonsStored));
+  EXPECT_EQ(save_card_reasons(judged(kPhone, {"1019", "1", "30"})), refused(kNoContestant));
+  EXPECT_EQ(save_card_reasons(judged(kPhone, {"1011", "9", "30"})), refused(kNoClass));
   EXPECT_EQ(placings(), "1011/1=1234/45");
   // The new timestamp makes the next scoring pass rescore the row.
   EXPECT_NE(query_text("SELECT timestamp FROM placings"), kOldTime);
@@ -88,11 +170,12 @@ TEST_F(CardCommandsTest, FieldsThatACardCannotSendAreRefusedAndChangeNothing) {
                                      " 5", "5 ", "x", "4294967296"};
   for (const std::string& placing : bad_placings) {
     SCOPED_TRACE("placing " + placing);
-    EXPECT_EQ(save_card_placing(fields({kPhone, "1011", "1", placing})), "false");
+    EXPECT_EQ(save_card_placing(fields({kPhone, "1011", "1", placing})), refused("Not a valid placing."));
   }
   for (const std::string& score : bad_reasons) {
     SCOPED_TRACE("reasons " + score);
-    EXPECT_EQ(save_card_reasons(fields({kPhone, "1011", "2", score})), "false");
+    EXPECT_EQ(save_card_reasons(judged(kPhone, {"1011", "2", score})),
+              refused("Not a valid reasons score."));
   }
   EXPECT_EQ(placings(), "1011/2=1234/-");
   EXPECT_EQ(query_text("SELECT timestamp FROM placings"), kOldTime);
@@ -106,7 +189,7 @@ TEST_F(CardCommandsTest, FieldsThatACardCannotSendAreRefusedAndChangeNothing) {
   for (const std::string& score : good_reasons) {
     SCOPED_TRACE("reasons " + score);
     exec_sql("UPDATE placings SET reasons_score = NULL");
-    EXPECT_EQ(save_card_reasons(fields({kPhone, "1011", "1", score})), "true");
+    EXPECT_EQ(save_card_reasons(judged(kPhone, {"1011", "1", score})), "true");
     EXPECT_EQ(query_text("SELECT reasons_score FROM placings"), score);
   }
 }
@@ -121,20 +204,30 @@ TEST_F(CardCommandsTest, NumbersThatAreNotCardNumbersGiveFalseOrAnError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contestant + "/" + c.class_id);
     EXPECT_EQ(fetch_card_names(fields({c.contestant, c.class_id})), kBadNumber);
-    EXPECT_EQ(fetch_card_names_and_placing(fields({c.contestant, c.class_id})), kBadNumber);
-    EXPECT_EQ(save_card_placing(fields({kPhone, c.contestant, c.class_id, "1234"})), "false");
-    EXPECT_EQ(save_card_reasons(fields({kPhone, c.contestant, c.class_id, "40"})), "false");
+    EXPECT_EQ(fetch_card_names_and_placing(judged(kPhone, {c.contestant, c.class_id})), kBadNumber);
+    EXPECT_EQ(save_card_placing(fields({kPhone, c.contestant, c.class_id, "1234"})),
+              refused(kNotACardNumber));
+    EXPECT_EQ(save_card_reasons(judged(kPhone, {c.contestant, c.class_id, "40"})),
+              refused(kNotACardNumber));
   }
-  // Missing fields, an empty argument included.
-  for (const std::string& argument :
-       {std::string(), fields({kPhone}), fields({kPhone, "1011"}), fields({kPhone, "1011", "1"}),
-        fields({"1011", "1", "1234"})}) {  // the last without the address: one field short
-    SCOPED_TRACE(argument);
-    EXPECT_EQ(save_card_placing(argument), "false");
-    EXPECT_EQ(save_card_reasons(argument), "false");
+  // Missing fields, an empty argument included; without a value the value is not valid.
+  for (const std::vector<std::string>& parts :
+       std::vector<std::vector<std::string>>{{}, {"1011"}, {"1011", "1"}}) {
+    std::vector<std::string> placing{kPhone};
+    placing.insert(placing.end(), parts.begin(), parts.end());
+    SCOPED_TRACE(fields(placing));
+    bool numbers = parts.size() == 2;
+    EXPECT_EQ(save_card_placing(fields(placing)),
+              refused(numbers ? "Not a valid placing." : kNotACardNumber));
+    EXPECT_EQ(save_card_reasons(judged(kPhone, parts)),
+              refused(numbers ? "Not a valid reasons score." : kNotACardNumber));
   }
+  // Without the address the fields are one short: the value is missing.
+  EXPECT_EQ(save_card_placing(fields({"1011", "1", "1234"})), refused("Not a valid placing."));
+  EXPECT_EQ(save_card_placing(""), refused(kNotACardNumber));
+  EXPECT_EQ(save_card_reasons(""), kJudgesCodeRefused);
   EXPECT_EQ(fetch_card_names(""), kBadNumber);
-  EXPECT_EQ(fetch_card_names_and_placing("1011"), kBadNumber);
+  EXPECT_EQ(fetch_card_names_and_placing(judged(kPhone, {"1011"})), kBadNumber);
   EXPECT_EQ(placings(), "");
 }
 
@@ -144,31 +237,41 @@ std::string card_log() {
                     "'/' || ifnull(class_id, '') || '=' || value || ' ' || outcome, '; ') "
                     "FROM (SELECT * FROM card_log ORDER BY id)");
 }
+// The reasons the log gives, oldest first, "-" for a stored write.
+std::string logged_reasons() {
+  return query_text("SELECT group_concat(CASE WHEN reason = '' THEN '-' ELSE reason END, ' | ') "
+                    "FROM (SELECT * FROM card_log ORDER BY id)");
+}
 
-TEST_F(CardCommandsTest, EveryWriteIsLoggedStoredOrRefused) {
+TEST_F(CardCommandsTest, EveryWriteIsLoggedStoredOrRefusedWithItsReason) {
+  const std::string other_phone = refused(kOtherPhonesPlacing);
   const struct {
     const char* command;
-    std::string argument, answer, logged;
+    std::string argument, answer, logged, reason;
   } cases[] = {
-      {"placing", fields({"127.0.0.9", "1011", "1", "2143"}), "true", "127.0.0.9 placing 1011/1=2143 stored"},
-      {"placing", fields({"127.0.0.2", "1011", "1", "1234"}), "false", "127.0.0.2 placing 1011/1=1234 refused"},
-      {"reasons", fields({"127.0.0.2", "1011", "1", "45"}), "true", "127.0.0.2 reasons 1011/1=45 stored"},
-      {"reasons", fields({"127.0.0.9", "1011", "1", "3"}), "false", "127.0.0.9 reasons 1011/1=3 refused"},
-      {"reasons", fields({"127.0.0.9", "1012", "1", "3"}), "false", "127.0.0.9 reasons 1012/1=3 refused"},
-      {"placing", fields({"127.0.0.2", "1011", "2", "1123"}), "false", "127.0.0.2 placing 1011/2=1123 refused"},
-      {"placing", fields({"127.0.0.2", "1019", "1", "1234"}), "false", "127.0.0.2 placing 1019/1=1234 refused"},
+      {"placing", fields({"127.0.0.9", "1011", "1", "2143"}), "true", "127.0.0.9 placing 1011/1=2143 stored", "-"},
+      {"placing", fields({"127.0.0.2", "1011", "1", "1234"}), other_phone, "127.0.0.2 placing 1011/1=1234 refused", kOtherPhonesPlacing},
+      {"reasons", judged("127.0.0.2", {"1011", "1", "45"}), "true", "127.0.0.2 reasons 1011/1=45 stored", "-"},
+      {"reasons", judged("127.0.0.9", {"1011", "1", "3"}), refused(kReasonsStored), "127.0.0.9 reasons 1011/1=3 refused", kReasonsStored},
+      {"reasons", judged("127.0.0.9", {"1012", "1", "3"}), refused(kNoPlacing), "127.0.0.9 reasons 1012/1=3 refused", kNoPlacing},
+      {"reasons", judged("127.0.0.9", "1", {"1012", "1", "3"}), kJudgesCodeRefused, "127.0.0.9 reasons 1012/1=3 refused", kCodeSentence},
+      {"placing", fields({"127.0.0.2", "1011", "2", "1123"}), refused("Not a valid placing."), "127.0.0.2 placing 1011/2=1123 refused", "Not a valid placing."},
+      {"placing", fields({"127.0.0.2", "1019", "1", "1234"}), refused(kNoContestant), "127.0.0.2 placing 1019/1=1234 refused", kNoContestant},
+      {"placing", fields({"127.0.0.2", "1011", "7", "1234"}), refused(kNoClass), "127.0.0.2 placing 1011/7=1234 refused", kNoClass},
       // Garbage: numbers that are not card numbers log as empty, the value as sent.
-      {"placing", fields({"127.0.0.2", "01011", "x", "<i>"}), "false", "127.0.0.2 placing /=<i> refused"},
-      {"reasons", fields({"127.0.0.2", "1011"}), "false", "127.0.0.2 reasons 1011/= refused"},
-      {"placing", "", "false", " placing /= refused"},
+      {"placing", fields({"127.0.0.2", "01011", "x", "<i>"}), refused(kNotACardNumber), "127.0.0.2 placing /=<i> refused", kNotACardNumber},
+      {"reasons", judged("127.0.0.2", {"1011"}), refused(kNotACardNumber), "127.0.0.2 reasons 1011/= refused", kNotACardNumber},
+      {"placing", "", refused(kNotACardNumber), " placing /= refused", kNotACardNumber},
   };
-  std::string expected;
+  std::string expected, reasons;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
     bool placing = std::string(c.command) == "placing";
     EXPECT_EQ(placing ? save_card_placing(c.argument) : save_card_reasons(c.argument), c.answer);
     expected += (expected.empty() ? "" : "; ") + c.logged;
+    reasons += (reasons.empty() ? "" : " | ") + c.reason;
     EXPECT_EQ(card_log(), expected);
+    EXPECT_EQ(logged_reasons(), reasons);
   }
   EXPECT_EQ(placings(), "1011/1=2143/45");
 }
@@ -180,7 +283,7 @@ TEST_F(CardCommandsTest, AWriteWhoseLogRowFailsIsUndoneAndAnsweredFalse) {
   EXPECT_EQ(placings(), "");
   exec_sql("INSERT INTO placings (class_id, contestant_no, placing, timestamp) "
            "VALUES (1, 1011, 1234, '2000-01-01 00:00:00')");
-  EXPECT_EQ(save_card_reasons(fields({kPhone, "1011", "1", "45"})), "false");
+  EXPECT_EQ(save_card_reasons(judged(kPhone, {"1011", "1", "45"})), "false");
   EXPECT_EQ(save_card_placing_batch({fields({kPhone, "1011", "2", "2143"}), fields({kPhone, "1012", "2", "2143"})}),
             (std::vector<std::string>{"false", "false"}));
   EXPECT_EQ(placings(), "1011/1=1234/-");
@@ -193,12 +296,24 @@ TEST_F(CardCommandsTest, AFullFileStoresNeitherThePlacingNorItsLogRow) {
   std::string garbage = fields({kPhone, "1011", "1", std::string(40, '9')});
   std::string logged, previous;
   for (int i = 0; i < 5000; ++i) {
-    EXPECT_EQ(save_card_placing(garbage), "false");
+    EXPECT_NE(save_card_placing(garbage), "true");
     previous = logged;
     logged = query_text("SELECT COUNT(*) FROM card_log");
     if (logged == previous) break;
   }
   ASSERT_EQ(logged, previous) << "the file never filled";
+  // A refusal's row holds its reason, so a stored card's row is smaller:
+  // the last free bytes go to the smallest row the log takes.
+  for (int i = 0; i < 5000; ++i) {
+    try {
+      Statement filler("INSERT INTO card_log (time, address, kind, value, outcome) "
+                       "VALUES ('', '', 'placing', '', 'stored');");
+      filler.step();
+    } catch (const DatabaseFailure&) {
+      break;
+    }
+  }
+  logged = query_text("SELECT COUNT(*) FROM card_log");
   EXPECT_EQ(save_card_placing(fields({kPhone, "1011", "1", "2143"})), "false");
   EXPECT_EQ(save_card_placing_batch({fields({kPhone, "1011", "1", "2143"}), fields({kPhone, "1012", "1", "2143"})}),
             (std::vector<std::string>{"false", "false"}));
@@ -214,18 +329,22 @@ TEST_F(CardCommandsTest, ABatchAnswersAndLogsAsTheWritesOneAfterAnother) {
     std::string argument, answer, logged;
   } placing_cases[] = {
       {fields({"127.0.0.9", "1011", "1", "2143"}), "true", "127.0.0.9 placing 1011/1=2143 stored"},
-      {fields({"127.0.0.2", "1011", "1", "1234"}), "false", "127.0.0.2 placing 1011/1=1234 refused"},
+      {fields({"127.0.0.2", "1011", "1", "1234"}), refused(kOtherPhonesPlacing), "127.0.0.2 placing 1011/1=1234 refused"},
+      {fields({"127.0.0.9", "1011", "1", "1234"}),
+       refused("A placing is already stored for this class: 2143. See the contest office if this is not yours."),
+       "127.0.0.9 placing 1011/1=1234 refused"},
       {fields({"127.0.0.2", "1012", "1", "0"}), "true", "127.0.0.2 placing 1012/1=0 stored"},
-      {fields({"127.0.0.2", "1019", "1", "1234"}), "false", "127.0.0.2 placing 1019/1=1234 refused"},
-      {fields({"127.0.0.2", "01011", "x", "<i>"}), "false", "127.0.0.2 placing /=<i> refused"},
-      {fields({"127.0.0.2", "1011", "2", "1123"}), "false", "127.0.0.2 placing 1011/2=1123 refused"},
+      {fields({"127.0.0.2", "1019", "1", "1234"}), refused(kNoContestant), "127.0.0.2 placing 1019/1=1234 refused"},
+      {fields({"127.0.0.2", "01011", "x", "<i>"}), refused(kNotACardNumber), "127.0.0.2 placing /=<i> refused"},
+      {fields({"127.0.0.2", "1011", "2", "1123"}), refused("Not a valid placing."), "127.0.0.2 placing 1011/2=1123 refused"},
       {fields({"127.0.0.2", "1011", "2", "3142"}), "true", "127.0.0.2 placing 1011/2=3142 stored"},
   }, reasons_cases[] = {
-      {fields({"127.0.0.2", "1011", "1", "45"}), "true", "127.0.0.2 reasons 1011/1=45 stored"},
-      {fields({"127.0.0.9", "1011", "1", "3"}), "false", "127.0.0.9 reasons 1011/1=3 refused"},
-      {fields({"127.0.0.9", "1012", "2", "3"}), "false", "127.0.0.9 reasons 1012/2=3 refused"},
-      {fields({"127.0.0.9", "1012", "1", "51"}), "false", "127.0.0.9 reasons 1012/1=51 refused"},
-      {fields({"127.0.0.9", "1012", "1", "50"}), "true", "127.0.0.9 reasons 1012/1=50 stored"},
+      {judged("127.0.0.2", {"1011", "1", "45"}), "true", "127.0.0.2 reasons 1011/1=45 stored"},
+      {judged("127.0.0.9", {"1011", "1", "3"}), refused(kReasonsStored), "127.0.0.9 reasons 1011/1=3 refused"},
+      {judged("127.0.0.9", {"1012", "2", "3"}), refused(kNoPlacing), "127.0.0.9 reasons 1012/2=3 refused"},
+      {judged("127.0.0.9", "", {"1012", "1", "50"}), kJudgesCodeRefused, "127.0.0.9 reasons 1012/1=50 refused"},
+      {judged("127.0.0.9", {"1012", "1", "51"}), refused("Not a valid reasons score."), "127.0.0.9 reasons 1012/1=51 refused"},
+      {judged("127.0.0.9", {"1012", "1", "50"}), "true", "127.0.0.9 reasons 1012/1=50 stored"},
   };
   std::string logged;
   auto run = [&](const auto& cases, const auto& batch) {
@@ -259,9 +378,10 @@ TEST_F(CardCommandsTest, ABatchTheEngineUndoesRunsEachWriteOnItsOwn) {
 
 TEST(CardCommandsWithoutContest, LookUpsAnswerAnErrorAndWritesFalse) {
   EXPECT_EQ(fetch_card_names(fields({"1011", "1"})), "ERROR:A contest is not open.");
-  EXPECT_EQ(fetch_card_names_and_placing(fields({"1011", "1"})), "ERROR:A contest is not open.");
+  EXPECT_EQ(fetch_card_names_and_placing(fields({kPhone, "123456", "1011", "1"})),
+            "ERROR:A contest is not open.");
   EXPECT_EQ(save_card_placing(fields({kPhone, "1011", "1", "1234"})), "false");
-  EXPECT_EQ(save_card_reasons(fields({kPhone, "1011", "1", "40"})), "false");
+  EXPECT_EQ(save_card_reasons(fields({kPhone, "123456", "1011", "1", "40"})), "false");
   EXPECT_EQ(save_card_placing_batch({fields({kPhone, "1011", "1", "1234"})}), std::vector<std::string>{"false"});
   EXPECT_EQ(save_card_reasons_batch({fields({kPhone, "1011", "1", "40"}), ""}),
             (std::vector<std::string>{"false", "false"}));

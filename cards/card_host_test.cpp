@@ -49,8 +49,11 @@ TEST(CardHost, ServesTheCardApiForTheOpenContest) {
   HostProcess& host = *started;
   httplib::Client phone("127.0.0.1", 57120);
   phone.set_read_timeout(30, 0);
+  std::string code;  // the judges' code, once the contest has one
   auto post = [&](const std::string& command, const std::string& body) {
-    auto res = phone.Post(("/api/" + command).c_str(), body, "text/plain");
+    httplib::Headers headers;
+    if (!code.empty()) headers.emplace("X-Judges-Code", code);
+    auto res = phone.Post(("/api/" + command).c_str(), headers, body, "text/plain");
     EXPECT_TRUE(res) << command;
     if (!res) return std::string("(no answer)");
     EXPECT_EQ(res->status, 200);
@@ -62,6 +65,8 @@ TEST(CardHost, ServesTheCardApiForTheOpenContest) {
 
   EXPECT_EQ(host.call("1:create_contest:Cards"), "1:");
   add_fixtures(desktop.path() + "/Cards/contest.db");
+  code = host.call("2:fetch_judges_code:").substr(2);
+  ASSERT_EQ(code.size(), 6u);
   struct Step {
     const char* command;
     std::string body, answer;
@@ -69,14 +74,17 @@ TEST(CardHost, ServesTheCardApiForTheOpenContest) {
       {"fetch_card_names", fields({"1011", "1"}), fields({"Ann", "Steers"})},
       {"fetch_card_names", fields({"1019", "1"}), fields({"", "Steers"})},
       {"fetch_card_names_and_placing", fields({"1011", "1"}), fields({"Ann", "Steers", ""})},
-      {"save_card_reasons", fields({"1011", "1", "45"}), "false"},
-      {"save_card_placing", fields({"1011", "1", "1123"}), "false"},
+      {"save_card_reasons", fields({"1011", "1", "45"}),
+       fields({"false", "There is no placing yet for this contestant and class."})},
+      {"save_card_placing", fields({"1011", "1", "1123"}), fields({"false", "Not a valid placing."})},
       {"save_card_placing", fields({"1011", "1", "4321"}), "true"},
-      {"save_card_placing", fields({"1011", "1", "1234"}), "false"},
+      {"save_card_placing", fields({"1011", "1", "1234"}),
+       fields({"false", "A placing is already stored for this class: 4321. See the contest office if this is not yours."})},
       {"fetch_card_names_and_placing", fields({"1011", "1"}), fields({"Ann", "Steers", "4321"})},
-      {"save_card_reasons", fields({"1011", "1", "051"}), "false"},
+      {"save_card_reasons", fields({"1011", "1", "051"}), fields({"false", "Not a valid reasons score."})},
       {"save_card_reasons", fields({"1011", "1", "45"}), "true"},
-      {"save_card_reasons", fields({"1011", "1", "30"}), "false"},
+      {"save_card_reasons", fields({"1011", "1", "30"}),
+       fields({"false", "A reasons score is already stored for this contestant and class."})},
       {"fetch_card_names", fields({"Ann", "1"}), "ERROR:A number in this request is not valid."},
   };
   for (const Step& step : steps) {
@@ -85,11 +93,13 @@ TEST(CardHost, ServesTheCardApiForTheOpenContest) {
   }
   // The organiser's log names the phone by the address its socket came from.
   std::vector<std::string> log = split_listing(host.result_of("fetch_card_log:"));
-  ASSERT_EQ(log.size(), 7u * 7u);
-  EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.begin() + 7),
-            (std::vector<std::string>{"127.0.0.1", "reasons", "1011", "1", "30", "refused"}));
-  EXPECT_EQ(std::vector<std::string>(log.end() - 6, log.end()),
-            (std::vector<std::string>{"127.0.0.1", "reasons", "1011", "1", "45", "refused"}));
+  ASSERT_EQ(log.size(), 7u * 8u);
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.begin() + 8),
+            (std::vector<std::string>{"127.0.0.1", "reasons", "1011", "1", "30", "refused",
+                                      "A reasons score is already stored for this contestant and class."}));
+  EXPECT_EQ(std::vector<std::string>(log.end() - 7, log.end()),
+            (std::vector<std::string>{"127.0.0.1", "reasons", "1011", "1", "45", "refused",
+                                      "There is no placing yet for this contestant and class."}));
   ASSERT_TRUE(open_database(desktop.path() + "/Cards/contest.db"));
   EXPECT_EQ(query_text("SELECT placing || '/' || reasons_score FROM placings"), "4321/45");
   close_database();
@@ -117,6 +127,25 @@ TEST(CardHost, WifiAddressesNameThisComputerAndTheirCodesScan) {
   if (!qr_scan_tools_present()) GTEST_SKIP() << "rsvg-convert and zbarimg are needed to scan codes";
   EXPECT_EQ(scan_qr_svg(parts[1]), parts[0]);
   EXPECT_EQ(scan_qr_svg(parts[3]), parts[2]);
+}
+
+// With --card-port the lines send phones to that port, where the server
+// listens; without a card server they name the application's own port.
+TEST(CardHost, WifiAddressesNameThePortTheCardServerListensOn) {
+  LanLookup lookup = find_lan_address();
+  if (lookup.status != LanStatus::kFound) GTEST_SKIP() << "this computer has no LAN address";
+  TempDir desktop;
+  auto started = start_card_host(desktop.path(), 57123);
+  ASSERT_TRUE(started);
+  std::vector<std::string> parts = split_fields(started->call("7:fetch_wifi_addresses:").substr(2));
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0], "Placing Card: http://" + lookup.address + ":57123/placing");
+  EXPECT_EQ(parts[2], "Reasons Card: http://" + lookup.address + ":57123/reasons");
+  if (qr_scan_tools_present()) {
+    EXPECT_EQ(scan_qr_svg(parts[3]), parts[2]);
+  }
+  started->close_input();
+  EXPECT_EQ(started->wait(), 0);
 }
 
 TEST(CardHost, APortAlreadyTakenLeavesTheHostWorking) {

@@ -2,25 +2,33 @@
 // answers, each named once here.
 #pragma once
 
-// The application's card port; the Wi-Fi lines and QR codes name it.
+// The application's card port, unless the host is told another; the Wi-Fi
+// lines and QR codes name the port the server was started on.
 constexpr int kCardPort = 56780;
+
+// The header a Reasons Card sends its judges' code in.
+constexpr char kJudgesCodeHeader[] = "X-Judges-Code";
 
 constexpr char kPlacingPagePath[] = "/placing";
 constexpr char kReasonsPagePath[] = "/reasons";
 constexpr char kHealthPath[] = "/health";
 
 // One card API route: POST `path` runs `command` with the body as argument.
-// A look-up counts against its source's allowance of look-ups; a write gets
-// the source address (the socket's peer) and U+001F put before the body.
+// A look-up counts against its source's allowance of look-ups. A write gets
+// the source address (the socket's peer) and U+001F put before the body; a
+// judges' route gets the address and its kJudgesCodeHeader too, each with
+// U+001F, and a wrong code counts against the source's look-ups.
 struct CardApiRoute {
   const char* path;
   const char* command;
   enum Kind { kLookup, kWrite } kind;
+  bool judges;
 };
 
 constexpr CardApiRoute kCardApiRoutes[] = {
-    {"/api/fetch_card_names", "fetch_card_names", CardApiRoute::kLookup},
-    {"/api/fetch_card_names_and_placing", "fetch_card_names_and_placing", CardApiRoute::kLookup},
-    {"/api/save_card_placing", "save_card_placing", CardApiRoute::kWrite},
-    {"/api/save_card_reasons", "save_card_reasons", CardApiRoute::kWrite},
+    {"/api/fetch_card_names", "fetch_card_names", CardApiRoute::kLookup, false},
+    {"/api/fetch_card_names_and_placing", "fetch_card_names_and_placing", CardApiRoute::kLookup,
+     true},
+    {"/api/save_card_placing", "save_card_placing", CardApiRoute::kWrite, false},
+    {"/api/save_card_reasons", "save_card_reasons", CardApiRoute::kWrite, true},
 };

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "cards/card_commands.h"
 #include "cards/card_connection.h"
 #include "cards/card_exchange.h"
 #include "cards/card_routes.h"
@@ -13,6 +14,7 @@
 #include "cards/listen_socket.h"
 #include "cards/rate_limit.h"
 #include "cards/request_guard.h"
+#include "cards/wifi.h"
 #include "store/field_list.h"
 #include "ui/pages.h"
 
@@ -34,6 +36,10 @@ constexpr int kListenBacklog = 128;
 const char kHealthBody[] = R"({"status":"ok"})";
 const char kNotFoundBody[] = R"({"error":"Not Found"})";
 const char kTooManyBody[] = R"({"error":"Too Many Requests"})";
+const char kJudgesCodeBody[] = R"({"error":"Enter the judges' code from the contest office."})";
+// Longer than any code the contest makes; what a phone sends beyond it, or
+// anything but digits, is passed on as no code at all.
+constexpr size_t kMaxCodeLength = 16;
 const char kJson[] = "application/json";
 
 // The library's own settings stay as a second line behind the connection's
@@ -85,7 +91,8 @@ bool is_own_answer(const httplib::Response& res) {
   return (res.status == 408 && res.body == kCardTimeoutBody) ||
          (res.status == 500 && res.body == kCardInternalErrorBody) ||
          (res.status == 503 && res.body == kCardBusyBody) ||
-         (res.status == 429 && res.body == kTooManyBody);
+         (res.status == 429 && res.body == kTooManyBody) ||
+         (res.status == 403 && res.body == kJudgesCodeBody);
 }
 
 // The library calls this for every answer of status 400 or more.
@@ -103,20 +110,51 @@ struct ApiState {
   RateLimit lookups{kLookupsPerMinute};
 };
 
+// The phone's judges' code as the command may read it: digits only, so it
+// can never add a field.
+std::string judges_code_of(const httplib::Request& req) {
+  std::string code = req.get_header_value(kJudgesCodeHeader);
+  bool digits = !code.empty() && code.size() <= kMaxCodeLength &&
+                code.find_first_not_of("0123456789") == std::string::npos;
+  return digits ? code : std::string();
+}
+
+// The command's argument: the body, after the source address for a write or
+// a judges' route (req.remote_addr is the socket's peer, never a header),
+// and the code for a judges' route.
+std::string card_argument(const CardApiRoute& route, const httplib::Request& req) {
+  std::string argument;
+  if (route.kind == CardApiRoute::kWrite || route.judges)
+    argument += req.remote_addr + kFieldSeparator;
+  if (route.judges) argument += judges_code_of(req) + kFieldSeparator;
+  return argument + req.body;
+}
+
+// A source out of look-ups may not ask at all: a look-up spends one now, a
+// judges' write is held back while the source has none left.
+bool within_allowance(ApiState& api, const CardApiRoute& route, const std::string& source) {
+  if (route.kind == CardApiRoute::kLookup) return api.lookups.allow(source);
+  return !route.judges || api.lookups.has_left(source);
+}
+
 // Answers an API route through the worker.
 void answer_card_request(ApiState& api, const CardApiRoute& route, const httplib::Request& req,
                          httplib::Response& res) {
   res.set_header("Cache-Control", "no-store");
-  // req.remote_addr is the socket's peer, never a header.
-  if (route.kind == CardApiRoute::kLookup && !api.lookups.allow(req.remote_addr)) {
+  if (!within_allowance(api, route, req.remote_addr)) {
     res.status = 429;
     res.set_content(kTooManyBody, kJson);
     return;
   }
-  std::string argument = route.kind == CardApiRoute::kWrite
-                             ? req.remote_addr + kFieldSeparator + req.body
-                             : req.body;
-  CardResponse answer = run_card_exchange(api.queue, api.pending, route.command, argument);
+  CardResponse answer =
+      run_card_exchange(api.queue, api.pending, route.command, card_argument(route, req));
+  if (route.judges && answer.status == 200 && answer.body == kJudgesCodeRefused) {
+    // A look-up has paid already; a write pays for its guess here.
+    if (route.kind == CardApiRoute::kWrite) api.lookups.allow(req.remote_addr);
+    res.status = 403;
+    res.set_content(kJudgesCodeBody, kJson);
+    return;
+  }
   res.status = answer.status;
   res.set_content(answer.body, answer.content_type.c_str());
 }
@@ -217,6 +255,8 @@ CardServer::~CardServer() {
 
 void CardServer::start(int port) {
   if (impl_->thread.joinable()) return;
+  // The Wi-Fi lines send phones where this server listens.
+  set_wifi_card_port(port);
   impl_->thread = std::thread(http_server_func, std::ref(impl_->state), port);
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/bridge.h"
+#include "cards/card_commands.h"
 #include "cards/card_exchange.h"
 #include "tests/test_support.h"
 #include "ui/pages.h"
@@ -175,12 +176,98 @@ TEST_F(CardServerTest, ApiRoutesQueueTheBodyAndAnswerTheResultUnchanged) {
     SCOPED_TRACE(c.command);
     expect_answer(http->Post((std::string("/api/") + c.command).c_str(), c.body, "text/plain"), 200,
                   c.answer, "text/plain");
-    // The writes get the phone's address first.
-    bool write = std::string(c.command).rfind("save_", 0) == 0;
-    expected.push_back(std::string(c.command) + ":" + (write ? "127.0.0.1\x1f" : "") + c.body);
+    // The writes get the phone's address first; the Reasons Card's two
+    // routes the address and its code (none sent here).
+    std::string command = c.command;
+    bool write = command.rfind("save_", 0) == 0;
+    bool judges = command == "save_card_reasons" || command == "fetch_card_names_and_placing";
+    expected.push_back(command + ":" + (write || judges ? "127.0.0.1\x1f" : "") +
+                       (judges ? "\x1f" : "") + c.body);
   }
   EXPECT_EQ(received_now(), expected);
   EXPECT_EQ(pending_count(), 0u);
+}
+
+// The code goes to the command only as digits, so a header can never add or
+// shift a field.
+TEST_F(CardServerTest, TheJudgesCodeHeaderReachesTheCommandAsDigitsOnly) {
+  start_server(57114);
+  auto http = client(57114);
+  const struct {
+    std::string header, passed;
+  } cases[] = {{"123456", "123456"}, {"042917", "042917"}, {" 123456 ", "123456"},
+               {"12\x1f" "34", ""},   {"12a456", ""},       {std::string(17, '1'), ""},
+               {std::string(16, '1'), std::string(16, '1')}};
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    for (const char* route : {"fetch_card_names_and_placing", "save_card_reasons"}) {
+      auto res = http->Post((std::string("/api/") + route).c_str(), {{"X-Judges-Code", c.header}},
+                            "1011\x1f" "1", "text/plain");
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, 200);
+      expected.push_back(std::string(route) + ":127.0.0.1\x1f" + c.passed + "\x1f" "1011\x1f" "1");
+    }
+    // The Placing Card's routes take no code.
+    http->Post("/api/save_card_placing", {{"X-Judges-Code", c.header}}, "1011", "text/plain");
+    expected.push_back("save_card_placing:127.0.0.1\x1f" "1011");
+  }
+  EXPECT_EQ(received_now(), expected);
+}
+
+// A code refusal answers 403 and the sentence; every wrong code spends one
+// of the address's look-ups, so guessing stops at the allowance, for that
+// address only, and the Placing Card's write is never held back.
+TEST_F(CardServerTest, WrongJudgesCodesAre403AndSpendTheLookUpAllowance) {
+  start_server(57115);
+  results["save_card_reasons"] = kJudgesCodeRefused;
+  results["fetch_card_names_and_placing"] = kJudgesCodeRefused;
+  auto guesser = client(57115);
+  guesser->set_interface("127.0.0.2");
+  const char kRefusal[] = R"({"error":"Enter the judges' code from the contest office."})";
+  int refused = 0, limited = 0;
+  for (int i = 0; i < 36; ++i) {
+    const char* route = i % 3 == 0 ? "/api/fetch_card_names_and_placing" : "/api/save_card_reasons";
+    auto res = guesser->Post(route, {{"X-Judges-Code", std::to_string(100000 + i)}},
+                             "1011\x1f" "1\x1f" "40", "text/plain");
+    ASSERT_TRUE(res);
+    if (res->status == 403) {
+      ++refused;
+      EXPECT_EQ(res->body, kRefusal);
+      EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+      EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
+    } else {
+      EXPECT_EQ(res->status, 429);
+      ++limited;
+    }
+  }
+  EXPECT_EQ(refused, 30);
+  EXPECT_EQ(limited, 6);
+  EXPECT_EQ(received_now().size(), 30u);
+  expect_answer(guesser->Post("/api/fetch_card_names", "1\x1f" "1", "text/plain"), 429,
+                R"({"error":"Too Many Requests"})", "application/json");
+  expect_answer(guesser->Post("/api/save_card_placing", "1\x1f" "1\x1f" "1234", "text/plain"), 200,
+                "result of save_card_placing", "text/plain");
+  auto judge = client(57115);
+  judge->set_interface("127.0.0.3");
+  results["save_card_reasons"] = "true";
+  expect_answer(judge->Post("/api/save_card_reasons", {{"X-Judges-Code", "123456"}},
+                            "1\x1f" "1\x1f" "40", "text/plain"),
+                200, "true", "text/plain");
+}
+
+// A judge's right-code writes spend nothing: a day of scores is never held
+// back by the allowance.
+TEST_F(CardServerTest, AcceptedReasonsWritesSpendNoLookUps) {
+  start_server(57116);
+  results["save_card_reasons"] = "true";
+  auto judge = client(57116);
+  for (int i = 0; i < 40; ++i) {
+    auto res = judge->Post("/api/save_card_reasons", {{"X-Judges-Code", "123456"}},
+                           std::to_string(1000 + i) + "\x1f" "1\x1f" "40", "text/plain");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << i;
+  }
 }
 
 TEST_F(CardServerTest, WorkerHeldPastTheWaitGivesTimeoutAndTheLateResultIsDropped) {

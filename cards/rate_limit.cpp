@@ -13,8 +13,7 @@ double seconds_between(RateLimit::Clock::time_point from, RateLimit::Clock::time
 RateLimit::RateLimit(int per_minute)
     : capacity_(per_minute), per_second_(per_minute / 60.0) {}
 
-bool RateLimit::allow(const std::string& source, Clock::time_point now) {
-  std::lock_guard<std::mutex> lock(mutex_);
+RateLimit::Bucket& RateLimit::refilled(const std::string& source, Clock::time_point now) {
   if (seconds_between(last_sweep_, now) >= 60) forget_full_buckets(now);
   auto [entry, fresh] = buckets_.try_emplace(source, Bucket{capacity_, now});
   Bucket& bucket = entry->second;
@@ -23,9 +22,22 @@ bool RateLimit::allow(const std::string& source, Clock::time_point now) {
     bucket.tokens = std::min(capacity_, bucket.tokens + refill);
     bucket.updated = now;
   }
+  return bucket;
+}
+
+bool RateLimit::allow(const std::string& source, Clock::time_point now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Bucket& bucket = refilled(source, now);
   if (bucket.tokens < 1) return false;
   bucket.tokens -= 1;
   return true;
+}
+
+bool RateLimit::has_left(const std::string& source, Clock::time_point now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto known = buckets_.find(source);
+  if (known == buckets_.end()) return true;
+  return refilled(source, now).tokens >= 1;
 }
 
 size_t RateLimit::tracked_sources() const {

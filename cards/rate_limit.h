@@ -17,6 +17,8 @@ class RateLimit {
   // True, and one token spent, when `source` has one left at `now`; false
   // (nothing spent) otherwise. `now` never goes backwards between calls.
   bool allow(const std::string& source, Clock::time_point now = Clock::now());
+  // True when `source` has a token left at `now`; spends nothing.
+  bool has_left(const std::string& source, Clock::time_point now = Clock::now());
 
   // Sources being tracked; a source whose bucket has filled up again is
   // forgotten, so this stays near the number of recently busy sources.
@@ -28,6 +30,8 @@ class RateLimit {
     Clock::time_point updated;
   };
   void forget_full_buckets(Clock::time_point now);
+  // The bucket of `source`, refilled up to `now`. Needs `mutex_`.
+  Bucket& refilled(const std::string& source, Clock::time_point now);
 
   const double capacity_;
   const double per_second_;

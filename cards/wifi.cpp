@@ -1,12 +1,24 @@
 #include "cards/wifi.h"
 
+#include <atomic>
+
 #include "cards/card_routes.h"
 #include "cards/lan_address.h"
 #include "cards/qr_svg.h"
 #include "store/field_list.h"
 
+namespace {
+
+std::atomic<int> g_card_port{kCardPort};
+
+}  // namespace
+
+void set_wifi_card_port(int port) {
+  if (port >= 1 && port <= 65535) g_card_port = port;
+}
+
 std::string card_lines_with_qr(const std::string& address) {
-  std::string base = "http://" + address + ":" + std::to_string(kCardPort);
+  std::string base = "http://" + address + ":" + std::to_string(g_card_port.load());
   std::string placing = "Placing Card: " + base + kPlacingPagePath;
   std::string reasons = "Reasons Card: " + base + kReasonsPagePath;
   return placing + kFieldSeparator + text_to_qr_svg(placing) + kFieldSeparator + reasons +

@@ -2,9 +2,13 @@
 #pragma once
 #include <string>
 
+// The port the lines name from now on (1..65535; kCardPort until set). The
+// card server sets it to the port it is started on. Safe from any thread.
+void set_wifi_card_port(int port);
+
 // Placing line, placing SVG, reasons line, reasons SVG for `address`
-// (dotted decimal), as a FieldList. The lines name kCardPort and the two
-// card page paths of card_routes.h.
+// (dotted decimal), as a FieldList. The lines name the card port and the
+// two card page paths of card_routes.h.
 std::string card_lines_with_qr(const std::string& address);
 
 // Command: argument ignored. card_lines_with_qr of find_lan_address, or ""

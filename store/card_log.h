@@ -18,6 +18,7 @@ struct CardLogEntry {
   std::optional<int> class_id;
   std::string value;
   bool stored;
+  std::string reason;  // why it was refused, as the phone was told; "" when stored
 };
 constexpr size_t kCardLogTextLimit = 40;
 // The log keeps the newest kCardLogRowLimit rows; each new row beyond that
@@ -28,7 +29,16 @@ constexpr int kCardLogRowLimit = 20000;
 // when it cannot be written; the caller decides what that undoes.
 void add_card_log_entry(const CardLogEntry& entry);
 
-// Command: argument ignored. Seven fields per row, newest first: time,
-// address, kind, contestant, class, value, outcome ("stored" or "refused");
-// "" for an empty log. Raises DatabaseNotOpen with no contest open.
+// The address of the phone whose `kind` write for `contestant` and
+// `class_id` was stored last, as the log keeps it; "" when the log holds
+// none (the organiser typed it, or its row was dropped). Raises
+// DatabaseFailure when the log cannot be read.
+std::string address_that_stored(const char* kind, int contestant, int class_id);
+// True when `address` is the one the log would keep for it.
+bool is_logged_address(const std::string& logged, const std::string& address);
+
+// Command: argument ignored. Eight fields per row, newest first: time,
+// address, kind, contestant, class, value, outcome ("stored" or "refused"),
+// reason ("" when stored); "" for an empty log. Raises DatabaseNotOpen with
+// no contest open.
 std::string fetch_card_log(const std::string& ignored);

@@ -13,8 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 
 CardLogEntry entry(const std::string& address, const char* kind, std::optional<int> contestant,
-                   std::optional<int> class_id, const std::string& value, bool stored) {
-  return {address, kind, contestant, class_id, value, stored};
+                   std::optional<int> class_id, const std::string& value, bool stored,
+                   const std::string& reason = "") {
+  return {address, kind, contestant, class_id, value, stored, reason};
 }
 
 class CardLogTest : public ::testing::Test {
@@ -22,28 +23,53 @@ class CardLogTest : public ::testing::Test {
   OpenContest contest;
 };
 
-TEST_F(CardLogTest, ListsSevenFieldsARowNewestFirst) {
+TEST_F(CardLogTest, ListsEightFieldsARowNewestFirst) {
   EXPECT_EQ(fetch_card_log(""), "");
-  add_card_log_entry(entry("127.0.0.2", "placing", 1011, 3, "2143", true));
-  add_card_log_entry(entry("127.0.0.3", "placing", 1011, 3, "3412", false));
+  add_card_log_entry(entry("127.0.0.2", "placing", 1011, 3, "2143", true, "ignored when stored"));
+  add_card_log_entry(entry("127.0.0.3", "placing", 1011, 3, "3412", false, "Already stored."));
   add_card_log_entry(entry("127.0.0.3", "reasons", 1011, 3, "45", true));
   std::vector<std::string> listing = split_listing(fetch_card_log(""));
-  ASSERT_EQ(listing.size(), 21u);
+  ASSERT_EQ(listing.size(), 24u);
   std::string now = query_text("SELECT datetime('now', 'localtime');");
   // The time is the usual local timestamp text; the three rows were written
   // within a second or two of `now`.
   for (size_t row = 0; row < 3; ++row) {
     SCOPED_TRACE(row);
-    EXPECT_EQ(listing[row * 7].size(), 19u);
-    EXPECT_LE(listing[row * 7], now);
-    EXPECT_EQ(listing[row * 7].substr(0, 10), now.substr(0, 10));
+    EXPECT_EQ(listing[row * 8].size(), 19u);
+    EXPECT_LE(listing[row * 8], now);
+    EXPECT_EQ(listing[row * 8].substr(0, 10), now.substr(0, 10));
   }
   auto fields_of = [&](size_t row) {
-    return std::vector<std::string>(listing.begin() + row * 7 + 1, listing.begin() + row * 7 + 7);
+    return std::vector<std::string>(listing.begin() + row * 8 + 1, listing.begin() + row * 8 + 8);
   };
-  EXPECT_EQ(fields_of(0), (std::vector<std::string>{"127.0.0.3", "reasons", "1011", "3", "45", "stored"}));
-  EXPECT_EQ(fields_of(1), (std::vector<std::string>{"127.0.0.3", "placing", "1011", "3", "3412", "refused"}));
-  EXPECT_EQ(fields_of(2), (std::vector<std::string>{"127.0.0.2", "placing", "1011", "3", "2143", "stored"}));
+  EXPECT_EQ(fields_of(0), (std::vector<std::string>{"127.0.0.3", "reasons", "1011", "3", "45", "stored", ""}));
+  EXPECT_EQ(fields_of(1), (std::vector<std::string>{"127.0.0.3", "placing", "1011", "3", "3412", "refused",
+                                                    "Already stored."}));
+  EXPECT_EQ(fields_of(2), (std::vector<std::string>{"127.0.0.2", "placing", "1011", "3", "2143", "stored", ""}));
+}
+
+// The phone that stored a card is the address of its last stored row of
+// that kind, as the log keeps addresses.
+TEST_F(CardLogTest, NamesTheAddressThatStoredACard) {
+  EXPECT_EQ(address_that_stored("placing", 1011, 3), "");
+  add_card_log_entry(entry("127.0.0.2", "placing", 1011, 3, "2143", true));
+  add_card_log_entry(entry("127.0.0.3", "placing", 1011, 3, "3412", false));
+  add_card_log_entry(entry("127.0.0.4", "reasons", 1011, 3, "40", true));
+  EXPECT_EQ(address_that_stored("placing", 1011, 3), "127.0.0.2");
+  EXPECT_EQ(address_that_stored("reasons", 1011, 3), "127.0.0.4");
+  EXPECT_EQ(address_that_stored("placing", 1011, 4), "");
+  EXPECT_EQ(address_that_stored("placing", 1012, 3), "");
+  // Stored again after the organiser deleted it: the newest storer.
+  add_card_log_entry(entry("127.0.0.5", "placing", 1011, 3, "1234", true));
+  EXPECT_EQ(address_that_stored("placing", 1011, 3), "127.0.0.5");
+
+  const struct {
+    std::string logged, address;
+    bool same;
+  } cases[] = {{"127.0.0.5", "127.0.0.5", true}, {"127.0.0.5", "127.0.0.50", false},
+               {"", "", false}, {"a?b", "a\x1f" "b", true},
+               {std::string(kCardLogTextLimit, '7'), std::string(60, '7'), true}};
+  for (const auto& c : cases) EXPECT_EQ(is_logged_address(c.logged, c.address), c.same) << c.address;
 }
 
 TEST_F(CardLogTest, WhatAPhoneSentIsKeptShortAndPrintable) {
@@ -60,11 +86,11 @@ TEST_F(CardLogTest, WhatAPhoneSentIsKeptShortAndPrintable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kept);
     exec_sql("DELETE FROM card_log");
-    add_card_log_entry(entry(c.sent, "placing", std::nullopt, std::nullopt, c.sent, false));
+    add_card_log_entry(entry(c.sent, "placing", std::nullopt, std::nullopt, c.sent, false, "Why."));
     std::vector<std::string> row = split_listing(fetch_card_log(""));
-    ASSERT_EQ(row.size(), 7u);
+    ASSERT_EQ(row.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.end()),
-              (std::vector<std::string>{c.kept, "placing", "", "", c.kept, "refused"}));
+              (std::vector<std::string>{c.kept, "placing", "", "", c.kept, "refused", "Why."}));
   }
 }
 
@@ -107,6 +133,34 @@ TEST(CardLogFile, AContestFileWithoutTheLogGetsItWhenOpened) {
   // Opening again keeps the rows already logged.
   ASSERT_EQ(open_contest(""), "Old Show");
   EXPECT_EQ(query_text("SELECT COUNT(*) FROM card_log;"), "1");
+  close_database();
+}
+
+TEST(CardLogFile, ALogWithoutReasonsGetsTheColumnWhenOpenedAndKeepsItsRows) {
+  TempDir desktop;
+  std::string folder = desktop.path();
+  std::string file = folder + "/Old Show/contest.db";
+  set_contest_platform({[folder] { return folder; }, [file](const std::string&) { return file; }});
+  ASSERT_EQ(create_contest("Old Show"), "");
+  // The log as it was before refusals gave their reason, with one row.
+  exec_sql("DROP TABLE card_log;");
+  exec_sql("CREATE TABLE card_log (id INTEGER PRIMARY KEY, time TEXT NOT NULL, address TEXT NOT NULL, "
+           "kind TEXT NOT NULL CHECK (kind IN ('placing', 'reasons')), contestant INTEGER, "
+           "class_id INTEGER, value TEXT NOT NULL, "
+           "outcome TEXT NOT NULL CHECK (outcome IN ('stored', 'refused'))) STRICT;");
+  exec_sql("INSERT INTO card_log (time, address, kind, contestant, class_id, value, outcome) "
+           "VALUES ('2026-05-01 10:00:00', '127.0.0.2', 'placing', 1011, 1, '1234', 'refused');");
+  close_database();
+
+  ASSERT_EQ(open_contest(""), "Old Show");
+  add_card_log_entry(entry("127.0.0.3", "placing", 1011, 1, "2143", false, "Why."));
+  EXPECT_EQ(fetch_card_log(""),
+            fields({query_text("SELECT time FROM card_log WHERE id = 2"), "127.0.0.3", "placing", "1011",
+                    "1", "2143", "refused", "Why.", "2026-05-01 10:00:00", "127.0.0.2", "placing", "1011",
+                    "1", "1234", "refused", ""}));
+  close_database();
+  ASSERT_EQ(open_contest(""), "Old Show");
+  EXPECT_EQ(query_text("SELECT COUNT(*) FROM card_log;"), "2");
   close_database();
 }
 

@@ -5,6 +5,7 @@
 
 #include "store/database.h"
 #include "store/migrations.h"
+#include "store/judges_code.h"
 #include "store/schema.h"
 #include "store/schema_check.h"
 
@@ -105,6 +106,8 @@ std::string finish_open() {
   std::string name;
   if (!read_contest_name(&name)) return "ERROR:Contest name could not be retrieved.";
   if (version < kSchemaVersion) migrate(database, version);
+  // Files from before the judges' code get one now.
+  ensure_judges_code();
   return name;
 }
 
@@ -115,6 +118,7 @@ bool make_layout() {
   if (!database.execute_script(kNewFilePragmas)) return false;
   try {
     create_layout(database);
+    ensure_judges_code();
   } catch (const DatabaseFailure&) {
     return false;
   }

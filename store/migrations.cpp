@@ -49,6 +49,18 @@ CREATE INDEX unscored_placings ON placings (class_id) WHERE placing_score IS NUL
 UPDATE placings SET placing_score = NULL, total_score = NULL;
 )sql";
 
+// Version 3: a refused card write keeps the reason its phone was given, and
+// the contest keeps the judges' code that the Reasons Card must send (the
+// code itself is drawn on open, store/judges_code.h).
+const char kCardReasonsAndJudgesCodeMigration[] = R"sql(
+ALTER TABLE card_log ADD COLUMN reason TEXT NOT NULL DEFAULT '';
+
+CREATE TABLE judges_code (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  code TEXT NOT NULL
+) STRICT;
+)sql";
+
 const char kBeginImmediate[] = "BEGIN IMMEDIATE;";
 const char kCommit[] = "COMMIT;";
 const char kRollback[] = "ROLLBACK;";
@@ -70,6 +82,7 @@ void run_in_transaction(ContestDatabase& database, const std::vector<const char*
 const Migration kMigrations[] = {
     {kCardLogMigration, true},
     {kScoresByChangeMigration, false},
+    {kCardReasonsAndJudgesCodeMigration, false},
 };
 const int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 

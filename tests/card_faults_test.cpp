@@ -112,9 +112,14 @@ TEST(CardFaults, RandomRequestsAreAllAnswered) {
     const char* path = paths[rng() % (sizeof paths / sizeof *paths)];
     auto res = rng() % 5 == 0 ? http.Get(path) : http.Post(path, body, "text/plain");
     ASSERT_TRUE(res) << "no answer to request " << i << " " << path;
-    // So many look-ups from one address soon meet their limit.
-    bool lookup = std::string(path).find("/api/fetch_card_names") == 0;
-    ASSERT_TRUE(res->status == 200 || res->status == 404 || (lookup && res->status == 429))
+    // So many look-ups from one address soon meet their limit; the Reasons
+    // Card's routes refuse a request without the judges' code, and its
+    // guesses spend the same allowance.
+    std::string route = path;
+    bool lookup = route.find("/api/fetch_card_names") == 0;
+    bool judges = route == "/api/fetch_card_names_and_placing" || route == "/api/save_card_reasons";
+    ASSERT_TRUE(res->status == 200 || res->status == 404 || ((lookup || judges) && res->status == 429) ||
+                (judges && res->status == 403))
         << res->status << " " << path;
   }
   // Oversized bodies are refused, and the server still answers afterwards.
@@ -227,7 +232,7 @@ TEST(CardFaults, PhonesRacingForTheSameCardsHearOneTrueEach) {
   for (const auto& [card, count] : trues) EXPECT_EQ(count, 1) << card.first << " class " << card.second;
   std::multiset<std::string> logged;
   std::vector<std::string> log = split_listing(host.result_of("fetch_card_log:"));
-  for (size_t i = 0; i + 6 < log.size(); i += 7) {
+  for (size_t i = 0; i + 7 < log.size(); i += 8) {
     EXPECT_EQ(log[i + 2], "placing");
     logged.insert(log[i + 1] + " " + log[i + 3] + "/" + log[i + 4] + "=" + log[i + 5] + " " + log[i + 6]);
   }

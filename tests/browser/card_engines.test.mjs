@@ -10,8 +10,8 @@ import { assertBox } from './card_phone.mjs';
 
 // Card servers: one per engine and kind of host; WebKitWebDriver on 57360.
 const PORTS = {
-  chromium: { contest: 57320, none: 57321, slow: 57322, gone: 57328 },
-  webkit: { contest: 57323, none: 57324, slow: 57325, gone: 57329 },
+  chromium: { contest: 57320, none: 57321, slow: 57322, guess: 57326, gone: 57328 },
+  webkit: { contest: 57323, none: 57324, slow: 57325, guess: 57327, gone: 57329 },
 };
 const DRIVER_PORT = 57360;
 
@@ -28,9 +28,8 @@ const CARDS = [
     bad: ['1123', '12345', '', '5123', '12a4'], badText: 'Not a valid placing.',
     // What the look-up shows after the two names, before anything is stored.
     extraLine: [],
-    // A refused placing shows the stored one, looked up again.
+    // A refused placing names the stored one to the phone that stored it.
     refusal: 'A placing is already stored for this class: 2143. See the contest office if this is not yours.',
-    refusalLookup: '/api/fetch_card_names_and_placing',
   },
   {
     name: 'Reasons Card', path: '/reasons', section: '#reasons-section',
@@ -38,10 +37,14 @@ const CARDS = [
     namesRoute: '/api/fetch_card_names_and_placing', good: '45', again: '30',
     bad: ['51', '05', '', '4.5', '+7'], badText: 'Not a valid reasons score.',
     extraLine: ['No placing'],
-    refusal: 'Submission failed.',
-    refusalLookup: null,
+    refusal: 'A reasons score is already stored for this contestant and class.',
   },
 ];
+
+const CODE_SENTENCE = "Enter the judges' code from the contest office.";
+const OTHER_PHONES_PLACING = 'A placing is already stored for this contestant and class. See the contest office if this is not yours.';
+// A code for a page whose host has no contest (or is gone): any six digits.
+const ANY_CODE = '000000';
 
 async function createContest(host) {
   assert.equal(await host.call('create_contest', 'Day'), '');
@@ -57,8 +60,16 @@ async function stored(host, contestant, classId) {
   return row ? { placing: row[3], reasons: row[4] } : null;
 }
 
-async function withPhone(engine, url, viewport, body) {
+// Opens a phone on `url`; on the Reasons Card the judges' code `code` is
+// entered first, as a judge does once.
+async function openPhone(engine, url, viewport, code = ANY_CODE) {
   const phone = await engine.open(url, viewport);
+  if (url.endsWith('/reasons')) await phone.enterCode(code);
+  return phone;
+}
+
+async function withPhone(engine, url, viewport, body, code = ANY_CODE) {
+  const phone = await openPhone(engine, url, viewport, code);
   try {
     await body(phone);
     assert.deepEqual(await phone.errors(), []);
@@ -77,9 +88,11 @@ for (const engineName of engineNames()) {
 
     describe('against a contest', () => {
       let host;
+      let code;
       before(async () => {
         host = await CardHost.start(hostExecutable(), PORTS[engineName].contest);
         await createContest(host);
+        code = await host.judgesCode();
       });
       after(async () => { await host?.stop(); });
 
@@ -115,14 +128,15 @@ for (const engineName of engineNames()) {
               assertBox(await phone.box('#info-box'), 'neutral', names);
               assert.equal(await phone.run(() => document.documentElement.scrollWidth), size.width);
 
+              // The Reasons Card sends the code with each request; the Placing Card never does.
               const sent = await phone.apiRequests();
-              assert.deepEqual(sent.map((r) => [r.method, r.path, r.body, r.contentType]), [
-                ['POST', card.namesRoute, fields(contestant, classId), 'text/plain'],
-                ['POST', card.saveRoute, fields(contestant, classId, card.good), 'text/plain'],
-                ['POST', card.saveRoute, fields(contestant, classId, card.again), 'text/plain'],
-                ...(card.refusalLookup ? [['POST', card.refusalLookup, fields(contestant, classId), 'text/plain']] : []),
+              const sentCode = card.path === '/reasons' ? code : null;
+              assert.deepEqual(sent.map((r) => [r.method, r.path, r.body, r.contentType, r.judgesCode]), [
+                ['POST', card.namesRoute, fields(contestant, classId), 'text/plain', sentCode],
+                ['POST', card.saveRoute, fields(contestant, classId, card.good), 'text/plain', sentCode],
+                ['POST', card.saveRoute, fields(contestant, classId, card.again), 'text/plain', sentCode],
               ]);
-            });
+            }, code);
             const expected = card.path === '/reasons'
               ? { placing: '2143', reasons: card.good } : { placing: card.good, reasons: '' };
             assert.deepEqual(await stored(host, contestant, classId), expected);
@@ -154,21 +168,24 @@ for (const engineName of engineNames()) {
             }
             await phone.screenshot(`${card.path.slice(1)}-invalid-value`);
             assert.deepEqual((await phone.apiRequests()).map((r) => r.path), [card.namesRoute]);
-          });
+          }, code);
           assert.equal(await stored(host, '1014', '2'), null);
         });
 
-        test(`${card.name}: unknown numbers are refused and names with markup stay text`, async () => {
+        test(`${card.name}: unknown numbers are refused, saying which, and names with markup stay text`, async () => {
           await withPhone(engine, url(), PHONE_SIZES[1], async (phone) => {
-            for (const [contestant, classNumber] of [['9998', '1'], ['1011', '99']]) {
+            const noContestant = 'There is no contestant with this number.';
+            const noClass = 'There is no class with this number.';
+            for (const [contestant, classNumber, lines] of [['9998', '1', [noContestant]], ['1011', '99', [noClass]],
+              ['9998', '99', [noContestant, noClass]]]) {
               await phone.enterNumbers(contestant, classNumber);
-              assertBox(await phone.submitNumbers(), 'error', ['One of your numbers is incorrect.']);
+              assertBox(await phone.submitNumbers(), 'error', lines);
               assert.equal(await phone.isShown(card.section), false);
             }
             await phone.enterNumbers('1013', '3');
             assertBox(await phone.submitNumbers(), 'neutral', [CONTESTANTS[2], CLASSES[2], ...card.extraLine]);
             assert.equal(await phone.run(() => window.injected === true), false);
-          });
+          }, code);
         });
 
         test(`${card.name}: fits a 320-pixel phone without sideways scrolling`, async () => {
@@ -187,7 +204,7 @@ for (const engineName of engineNames()) {
             assert.equal(layout.bodyScrollWidth, 320);
             assert.ok(layout.widest <= 320, `an element reaches ${layout.widest} px`);
             await phone.screenshot(`${card.path.slice(1)}-320`);
-          });
+          }, code);
         });
 
         test(`${card.name}: a contestant submits with the keyboard alone`, async () => {
@@ -221,12 +238,149 @@ for (const engineName of engineNames()) {
             assert.equal(await phone.focusedId(), card.valueInput.slice(1));
             assert.equal(await phone.value('#contestant-number-inp'), contestant);
             await phone.screenshot(`${card.path.slice(1)}-keyboard`);
-          });
+          }, code);
           const expected = card.path === '/reasons'
             ? { placing: '1324', reasons: card.good } : { placing: card.good, reasons: '' };
           assert.deepEqual(await stored(host, contestant, '2'), expected);
         });
       }
+
+      // Each refusal a write can meet, on the card that meets it: the phone
+      // says why, and never shows a placing another phone stored.
+      test('both cards say why a write is refused', async () => {
+        const placingCard = CARDS[0];
+        const reasonsCard = CARDS[1];
+        await host.change('save_class', 'none', '1', 'Spare A', '1234', '253');  // class 4
+        await host.change('save_class', 'none', '1', 'Spare B', '1234', '253');  // class 5
+        assert.equal((await host.postFrom('127.0.0.5', 'save_card_placing', '1018', '3', '1234')).body, 'true');
+        const cases = [
+          { card: placingCard, numbers: ['1018', '3'], value: '2143', line: OTHER_PHONES_PLACING },
+          { card: reasonsCard, numbers: ['1018', '1'], value: '40', line: 'There is no placing yet for this contestant and class.' },
+          { card: placingCard, numbers: ['1019', '3'], value: '2143', line: 'There is no contestant with this number.',
+            meanwhile: () => host.change('delete_contestant', '1019') },
+          { card: reasonsCard, numbers: ['1015', '1'], value: '40', line: 'There is no contestant with this number.',
+            meanwhile: () => host.change('delete_contestant', '1015') },
+          { card: placingCard, numbers: ['1014', '4'], value: '2143', line: 'There is no class with this number.',
+            meanwhile: () => host.change('delete_class', '4') },
+          { card: reasonsCard, numbers: ['1014', '5'], value: '40', line: 'There is no class with this number.',
+            meanwhile: () => host.change('delete_class', '5') },
+        ];
+        for (const c of cases) {
+          await withPhone(engine, `${host.base}${c.card.path}`, PHONE_SIZES[0], async (phone) => {
+            await phone.enterNumbers(...c.numbers);
+            assert.equal((await phone.submitNumbers()).look, 'neutral');
+            if (c.meanwhile) await c.meanwhile();
+            await phone.enter(c.card.valueInput, c.value);
+            assertBox(await phone.submit(c.card.valueButton, '#success-box'), 'error', [c.line]);
+            assert.equal(await phone.run(() => document.body.innerText.includes('1234')), false);
+          }, code);
+        }
+        assert.deepEqual(await stored(host, '1018', '3'), { placing: '1234', reasons: '' });
+        assert.equal(await stored(host, '1018', '1'), null);
+        // The organiser's log gives each refusal the reason the phone showed.
+        const log = rowsOf(await host.call('fetch_card_log'), 8).slice(0, cases.length).reverse();
+        assert.deepEqual(log.map((row) => [row[2], row[6], row[7]]),
+          cases.map((c) => [c.card.path.slice(1), 'refused', c.line]));
+      });
+
+      test('Reasons Card: asks for the judges\' code once, refuses a wrong one, keeps the right one for the session', async () => {
+        const wrong = code === '999999' ? '999998' : '999999';
+        const phone = await engine.open(`${host.base}/reasons`, PHONE_SIZES[1]);
+        try {
+          assert.equal(await phone.isShown('#code-section'), true);
+          assert.equal(await phone.isShown('#numbers-section'), false);
+          await phone.screenshot('reasons-code');
+          for (const bad of ['12345', '1234567', 'abcdef', '']) {
+            await phone.enter('#judges-code-inp', bad);
+            assertBox(await phone.submit('#submit-code-btn', '#code-box'), 'error', ["The judges' code is 6 digits."]);
+          }
+          assert.deepEqual(await phone.apiRequests(), []);
+
+          // A wrong code: the look-up is refused and the code asked for again.
+          await phone.enterCode(wrong);
+          assert.equal(await phone.isShown('#numbers-section'), true);
+          await phone.enterNumbers('1012', '2');
+          await phone.armBox('#code-box');
+          await phone.tap('#submit-numbers-btn');
+          assertBox(await phone.boxWritten('#code-box'), 'error', [CODE_SENTENCE]);
+          assert.equal(await phone.isShown('#numbers-section'), false);
+          assert.equal(await phone.run(() => document.body.innerText.includes('2143')), false);
+          assert.equal(await phone.run(() => sessionStorage.length), 0);
+
+          // The right code: the names and the placing, and the code is kept.
+          await phone.enterCode(code);
+          assertBox(await phone.submitNumbers(), 'neutral', [CONTESTANTS[1], CLASSES[1], '2143']);
+          assert.deepEqual(await phone.run(() => Object.values(sessionStorage)), [code]);
+          assert.deepEqual((await phone.apiRequests()).map((r) => [r.path, r.judgesCode]),
+            [[CARDS[1].namesRoute, wrong], [CARDS[1].namesRoute, code]]);
+
+          // A code renewed at the office: the next score is refused, nothing is
+          // stored, and the new code lets the judge go on.
+          assert.equal((await host.postFrom('127.0.0.5', 'save_card_placing', '1016', '3', '4321')).body, 'true');
+          await phone.enterNumbers('1016', '3');
+          assertBox(await phone.submitNumbers(), 'neutral', [CONTESTANTS[5], CLASSES[2], '4321']);
+          const renewed = await host.call('renew_judges_code');
+          await phone.enter('#reasons-inp', '40');
+          await phone.armBox('#code-box');
+          await phone.tap('#submit-reasons-btn');
+          assertBox(await phone.boxWritten('#code-box'), 'error', [CODE_SENTENCE]);
+          assert.deepEqual(await stored(host, '1016', '3'), { placing: '4321', reasons: '' });
+          code = renewed;
+          await phone.enterCode(code);
+          assertBox(await phone.submitNumbers(), 'neutral', [CONTESTANTS[5], CLASSES[2], '4321']);
+          await phone.enter('#reasons-inp', '40');
+          assertBox(await phone.submit('#submit-reasons-btn', '#success-box'), 'success', ['Submitted.']);
+          assert.deepEqual(await stored(host, '1016', '3'), { placing: '4321', reasons: '40' });
+          assert.deepEqual(await phone.errors(), []);
+        } finally {
+          await phone.close();
+        }
+        // Both refusals are in the log, from this phone, with the sentence.
+        const refusals = rowsOf(await host.call('fetch_card_log'), 8).filter((row) => row[7] === CODE_SENTENCE);
+        assert.deepEqual(refusals.map((row) => [row[1], row[2], row[3], row[4], row[5]]),
+          [['127.0.0.1', 'reasons', '1016', '3', '40'], ['127.0.0.1', 'reasons', '1012', '2', '']]);
+      });
+    });
+
+    // Guessing the code costs the address its look-ups: after 30 wrong codes
+    // the phone at that address is told to wait, other phones are not.
+    describe('when the judges\' code is guessed', () => {
+      let host;
+      before(async () => {
+        host = await CardHost.start(hostExecutable(), PORTS[engineName].guess);
+        await createContest(host);
+        assert.equal((await host.post('save_card_placing', '1011', '1', '2143')).body, 'true');
+      });
+      after(async () => { await host?.stop(); });
+
+      test('wrong codes count against the address\'s look-ups', async () => {
+        const code = await host.judgesCode();
+        const answers = [];
+        for (let guess = 0; guess < 31; guess += 1) {
+          const tried = String(100000 + guess) === code ? '099998' : String(100000 + guess);
+          const response = await host.postWithCode('127.0.0.1', tried, 'save_card_reasons', '1011', '1', '40');
+          answers.push(`${response.status} ${response.body}`);
+        }
+        const refused = `403 {"error":"${CODE_SENTENCE}"}`;
+        assert.deepEqual(answers, [...Array(30).fill(refused), '429 {"error":"Too Many Requests"}']);
+        // The judge's phone shares the guesser's address. The allowance grows
+        // back by one every 2 s, so more guesses come right before its look-up.
+        await withPhone(engine, `${host.base}/reasons`, PHONE_SIZES[0], async (phone) => {
+          await phone.enterNumbers('1011', '1');
+          let status = 403;
+          for (let i = 0; i < 100 && status !== 429; i += 1) {
+            ({ status } = await host.postWithCode('127.0.0.1', code === '099999' ? '099998' : '099999', 'save_card_reasons', '1011', '1', '40'));
+          }
+          assert.equal(status, 429);
+          assertBox(await phone.submitNumbers(), 'error', ['Error: Too many requests. Wait a minute and try again.']);
+        }, code);
+        assert.deepEqual(await host.postWithCode('127.0.0.9', code, 'fetch_card_names_and_placing', '1011', '1'),
+          { status: 200, body: fields(CONTESTANTS[0], CLASSES[0], '2143') });
+        assert.equal((await host.postFrom('127.0.0.1', 'save_card_placing', '1012', '1', '1234')).body, 'true');
+        assert.deepEqual(await stored(host, '1011', '1'), { placing: '2143', reasons: '' });
+        const log = rowsOf(await host.call('fetch_card_log'), 8);
+        assert.ok(log.filter((row) => row[7] === CODE_SENTENCE).length >= 30);
+      });
     });
 
     describe('without a contest', () => {
@@ -275,7 +429,7 @@ for (const engineName of engineNames()) {
       test('both cards show the time-out', { skip: !slowHost && 'RINGTALLY_SLOW_HOST is not set' }, async () => {
         const phones = [];
         try {
-          for (const card of CARDS) phones.push(await engine.open(`${host.base}${card.path}`, PHONE_SIZES[1]));
+          for (const card of CARDS) phones.push(await openPhone(engine, `${host.base}${card.path}`, PHONE_SIZES[1]));
           for (const phone of phones) await phone.enterNumbers('1011', '1');
           // Three look-ups of 9999 hold the one worker for 33 s; the phones'
           // requests queue behind them and run out of time in the server.

@@ -31,11 +31,16 @@ export function slowHostExecutable() {
 // `address` (any 127.x.y.z): the socket's source address is what the host
 // logs for a card write.
 export function postFrom(port, address, route, ...parts) {
+  return postWithHeaders(port, address, {}, route, ...parts);
+}
+
+// As postFrom, with further request headers (a judges' code).
+export function postWithHeaders(port, address, headers, route, ...parts) {
   const body = fields(...parts);
   return new Promise((resolve, reject) => {
     const request = http.request({
       host: '127.0.0.1', port, path: `/api/${route}`, method: 'POST', localAddress: address,
-      headers: { 'Content-Type': 'text/plain', 'Content-Length': Buffer.byteLength(body) },
+      headers: { 'Content-Type': 'text/plain', 'Content-Length': Buffer.byteLength(body), ...headers },
       timeout: 30000,
     }, (response) => {
       let text = '';
@@ -139,6 +144,16 @@ export class CardHost {
   // A request from the phone at `address` (any 127.x.y.z).
   postFrom(address, route, ...parts) {
     return postFrom(this.port, address, route, ...parts);
+  }
+
+  // A Reasons Card request from `address` carrying `code` as its judges' code.
+  postWithCode(address, code, route, ...parts) {
+    return postWithHeaders(this.port, address, { 'X-Judges-Code': code }, route, ...parts);
+  }
+
+  // The open contest's judges' code.
+  judgesCode() {
+    return this.call('fetch_judges_code');
   }
 
   // Ends input (the host answers what is queued and exits) and removes the desktop.

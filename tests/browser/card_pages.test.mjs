@@ -44,8 +44,15 @@ const CARDS = [
   },
 ];
 
-// What the Placing Card shows when its placing is refused and 2143 is stored.
+// What the Placing Card shows the phone that stored 2143 when its next placing is refused.
 const STORED_2143 = 'A placing is already stored for this class: 2143. See the contest office if this is not yours.';
+// What any other phone is shown instead.
+const OTHER_PHONES_PLACING = 'A placing is already stored for this contestant and class. See the contest office if this is not yours.';
+const CODE_INSTRUCTION = "Enter the judges' code from the contest office, then Submit it.";
+
+// The judges' code the Reasons Card phones enter: the open contest's, or any
+// six digits where the host has none.
+let judgesCode = '000000';
 
 async function assertHiddenBox(phone, selector) {
   const box = await phone.box(selector);
@@ -70,8 +77,11 @@ async function storedPlacing(host, contestant, classId) {
   return row ? { placing: row[3], reasons: row[4] } : null;
 }
 
-async function withPhone(browser, url, body, device = PHONE) {
+// Opens a phone on `url`; on the Reasons Card the judges' code is entered
+// first, as a judge does once, unless `code` is null.
+async function withPhone(browser, url, body, device = PHONE, code = judgesCode) {
   const phone = await CardPhone.open(browser, url, device);
+  if (url.endsWith('/reasons') && code !== null) await phone.enterCode(code);
   try {
     await body(phone);
     assert.deepEqual(phone.pageErrors, []);
@@ -89,8 +99,9 @@ describe('card pages against a contest', () => {
   before(async () => {
     host = await CardHost.start(hostExecutable(), PORT_CONTEST);
     await createContest(host);
+    judgesCode = await host.judgesCode();
   });
-  after(async () => { await host?.stop(); });
+  after(async () => { await host?.stop(); judgesCode = '000000'; });
 
   const url = (card) => `${host.base}${card.path}`;
 
@@ -115,19 +126,25 @@ describe('card pages against a contest', () => {
           buttons: [...document.querySelectorAll('button')].map((b) => [b.id, b.textContent]),
           overflow: document.documentElement.scrollWidth - window.innerWidth,
         }));
+        // The Reasons Card starts with the judges' code.
+        const code = card.path === '/reasons';
         assert.deepEqual(page, {
           title: card.name,
           lang: 'en',
           viewport: 'width=device-width, initial-scale=1.0',
           heading: card.name,
-          instructions: [card.instruction, card.sectionInstruction],
-          labels: [['Contestant', 'contestant-number-inp'], ['Class', 'class-number-inp'],
+          instructions: [...(code ? [CODE_INSTRUCTION] : []), card.instruction, card.sectionInstruction],
+          labels: [...(code ? [["Judges' Code", 'judges-code-inp']] : []),
+            ['Contestant', 'contestant-number-inp'], ['Class', 'class-number-inp'],
             [card.valueLabel, card.valueInput.slice(1)]],
-          inputModes: ['numeric', 'numeric', 'numeric'],
-          buttons: [['submit-numbers-btn', 'Submit Contestant and Class'],
+          inputModes: [...(code ? ['numeric'] : []), 'numeric', 'numeric', 'numeric'],
+          buttons: [...(code ? [['submit-code-btn', 'Submit Code']] : []),
+            ['submit-numbers-btn', 'Submit Contestant and Class'],
             [card.valueButton.slice(1), card.valueButtonText]],
           overflow: 0,
         });
+        assert.equal(await phone.isShown('#numbers-section'), !code);
+        if (code) assert.equal(await phone.isShown('#code-section'), true);
         assert.equal(await phone.isShown(card.section), false);
         await assertHiddenBox(phone, '#info-box');
         await assertHiddenBox(phone, '#success-box');
@@ -135,7 +152,7 @@ describe('card pages against a contest', () => {
           assert.equal(await phone.value(input), '');
         }
         await phone.screenshot(`${card.path.slice(1)}-at-load`);
-      });
+      }, PHONE, null);
     });
 
     test(`${card.name}: fits a 320-pixel phone without sideways scrolling`, async () => {
@@ -174,11 +191,14 @@ describe('card pages against a contest', () => {
       });
     });
 
-    test(`${card.name}: an unknown contestant or class number is refused`, async () => {
+    test(`${card.name}: an unknown contestant or class number is refused, saying which`, async () => {
+      const noContestant = 'There is no contestant with this number.';
+      const noClass = 'There is no class with this number.';
       await withPhone(browser, url(card), async (phone) => {
-        for (const [contestant, classNumber] of [['9998', '1'], ['1011', '99'], ['9998', '99'], ['1019', '5']]) {
+        for (const [contestant, classNumber, lines] of [['9998', '1', [noContestant]], ['1011', '99', [noClass]],
+          ['9998', '99', [noContestant, noClass]], ['1019', '5', [noContestant, noClass]]]) {
           await phone.enterNumbers(contestant, classNumber);
-          assertBox(await phone.submitNumbers(), 'error', ['One of your numbers is incorrect.']);
+          assertBox(await phone.submitNumbers(), 'error', lines);
           assert.equal(await phone.isShown(card.section), false);
         }
         const sent = await phone.apiRequests();
@@ -236,7 +256,7 @@ describe('card pages against a contest', () => {
       await phone.screenshot('placing-submitted');
       assert.deepEqual(await storedPlacing(host, '1011', '3'), { placing: '2143', reasons: '' });
 
-      // The refusal shows what is stored, looked up again after the "false".
+      // The refusal names what this phone stored; nothing is looked up again.
       await phone.enter('#placing-inp', '3412');
       assertBox(await phone.submit('#submit-placing-btn', '#success-box'), 'error', [STORED_2143]);
       await phone.screenshot('placing-second-submission');
@@ -250,7 +270,6 @@ describe('card pages against a contest', () => {
         ['POST', '/api/fetch_card_names', fields('1011', '3'), 'text/plain'],
         ['POST', '/api/save_card_placing', fields('1011', '3', '2143'), 'text/plain'],
         ['POST', '/api/save_card_placing', fields('1011', '3', '3412'), 'text/plain'],
-        ['POST', '/api/fetch_card_names_and_placing', fields('1011', '3'), 'text/plain'],
       ]);
     });
   });
@@ -295,7 +314,8 @@ describe('card pages against a contest', () => {
       assertBox(await phone.submit('#submit-reasons-btn', '#success-box'), 'success', ['Submitted.']);
       await phone.screenshot('reasons-submitted');
       await phone.enter('#reasons-inp', '30');
-      assertBox(await phone.submit('#submit-reasons-btn', '#success-box'), 'error', ['Submission failed.']);
+      assertBox(await phone.submit('#submit-reasons-btn', '#success-box'), 'error',
+        ['A reasons score is already stored for this contestant and class.']);
       assert.deepEqual(await storedPlacing(host, '1011', '1'), { placing: '2143', reasons: '45' });
 
       const sent = await phone.apiRequests();
@@ -313,7 +333,8 @@ describe('card pages against a contest', () => {
       assertBox(await phone.submitNumbers(), 'neutral', ['Ben Ortiz', 'Market Steers', 'No placing']);
       assert.equal(await phone.isShown('#reasons-section'), true);
       await phone.enter('#reasons-inp', '7');
-      assertBox(await phone.submit('#submit-reasons-btn', '#success-box'), 'error', ['Submission failed.']);
+      assertBox(await phone.submit('#submit-reasons-btn', '#success-box'), 'error',
+        ['There is no placing yet for this contestant and class.']);
       await phone.screenshot('reasons-no-placing');
       assert.equal(await storedPlacing(host, '1012', '1'), null);
     });
@@ -414,6 +435,7 @@ describe('card pages when the worker is held up', () => {
     const reasons = await CardPhone.open(browser, `${host.base}/reasons`);
     const changed = await CardPhone.open(browser, `${host.base}/reasons`);
     try {
+      for (const phone of [reasons, changed]) await phone.enterCode('000000');
       // Three look-ups of 9999 hold the one worker for 33 s. The phones'
       // requests queue behind them within a few seconds, so both their first
       // try and Chromium's resend after a 408 on a reused connection run out.
@@ -455,31 +477,34 @@ describe('card pages when a card was taken first', () => {
   before(async () => {
     host = await CardHost.start(hostExecutable(), PORT_DISPUTE);
     await createContest(host);
+    judgesCode = await host.judgesCode();
   });
-  after(async () => { await host?.stop(); });
+  after(async () => { await host?.stop(); judgesCode = '000000'; });
 
-  test('Placing Card: a refused placing shows the one stored, or the bare failure when none is', async () => {
+  test('Placing Card: a placing another phone stored is not shown; a deleted class is named', async () => {
     // Another phone got there first for 1011 in class 3.
     assert.deepEqual(await host.postFrom('127.0.0.2', 'save_card_placing', '1011', '3', '2143'), { status: 200, body: 'true' });
     await withPhone(browser, `${host.base}/placing`, async (phone) => {
       await phone.enterNumbers('1011', '3');
       assertBox(await phone.submitNumbers(), 'neutral', ['Ann Lee', 'Market Lambs']);
+      const answer = phone.page.waitForResponse((r) => r.url().endsWith('/api/save_card_placing'));
       await phone.enter('#placing-inp', '3412');
-      assertBox(await phone.submit('#submit-placing-btn', '#success-box'), 'error', [STORED_2143]);
+      assertBox(await phone.submit('#submit-placing-btn', '#success-box'), 'error', [OTHER_PHONES_PLACING]);
+      // Not even the answer on the wire holds the other phone's digits.
+      assert.equal((await (await answer).text()).includes('2143'), false);
       await phone.screenshot('placing-taken-first');
       assert.deepEqual(await storedPlacing(host, '1011', '3'), { placing: '2143', reasons: '' });
       assert.deepEqual((await phone.apiRequests()).map((r) => [r.path, r.body]), [
         ['/api/fetch_card_names', fields('1011', '3')],
         ['/api/save_card_placing', fields('1011', '3', '3412')],
-        ['/api/fetch_card_names_and_placing', fields('1011', '3')],
       ]);
 
-      // A refusal with nothing stored (the class was deleted meanwhile) stays the bare failure.
+      // The class was deleted meanwhile: the refusal says so.
       await phone.enterNumbers('1012', '4');
       await phone.submitNumbers();
       await host.change('delete_class', '4');
       await phone.enter('#placing-inp', '1234');
-      assertBox(await phone.submit('#submit-placing-btn', '#success-box'), 'error', ['Submission failed.']);
+      assertBox(await phone.submit('#submit-placing-btn', '#success-box'), 'error', ['There is no class with this number.']);
     });
   });
 

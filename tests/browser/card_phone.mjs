@@ -165,7 +165,7 @@ export class CardPhone {
     page.on('request', (request) => {
       const url = new URL(request.url());
       this.requests.push({ path: url.pathname, method: request.method(), body: request.postData(),
-        contentType: request.headers()['content-type'] });
+        contentType: request.headers()['content-type'], judgesCode: request.headers()['x-judges-code'] ?? null });
     });
     page.on('pageerror', (error) => this.pageErrors.push(error.message));
   }
@@ -183,6 +183,12 @@ export class CardPhone {
   async enterNumbers(contestant, classNumber) {
     await this.enter('#contestant-number-inp', contestant);
     await this.enter('#class-number-inp', classNumber);
+  }
+
+  // The Reasons Card's first step: the judges' code, typed and submitted.
+  async enterCode(code) {
+    await this.enter('#judges-code-inp', code);
+    await this.page.tap('#submit-code-btn');
   }
 
   // Taps a submit button and waits until `box` is next written while shown:

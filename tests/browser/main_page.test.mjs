@@ -7,7 +7,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { launchBrowser, uiDir } from './host_bridge.mjs';
-import { postFrom } from './card_host.mjs';
+import { postWithHeaders } from './card_host.mjs';
 import {
   withOpenPage,
   SEP, fieldList, press, go, fill, rows, rowNumbers, options, valueOf, textOf, focusedId, clickRow,
@@ -649,7 +649,7 @@ describe('placings', () => {
 
 describe('card log', () => {
   const CARD_PORT = 57371;
-  const LOG_HEADERS = ['Time', 'Address', 'Card', 'Cont. No.', 'Class No.', 'Value', 'Outcome'];
+  const LOG_HEADERS = ['Time', 'Address', 'Card', 'Cont. No.', 'Class No.', 'Value', 'Outcome', 'Reason'];
   const logMarks = (s) => s.page.$$eval('#card-log-body tr', (trs) => trs.map((tr) =>
     [tr.classList.contains('card-log-dispute'), tr.cells[1].classList.contains('card-log-shared')]));
 
@@ -674,18 +674,28 @@ describe('card log', () => {
       assert.deepEqual(await s.page.$$eval('#card-log-table th', (ths) => ths.map((th) => th.textContent)), LOG_HEADERS);
 
       // A rogue phone (127.0.0.2) takes 1011's card and another; the real
-      // 1011 (127.0.0.3) is refused; a judge (127.0.0.4) scores 1012.
-      const phone = (address, route, ...parts) => postFrom(CARD_PORT, address, route, ...parts);
+      // 1011 (127.0.0.3) is refused, and cannot score reasons without the
+      // judges' code; a judge (127.0.0.4) scores 1012.
+      // The judge reads the code off the Wi-Fi section, as at the contest office.
+      await go(s, 'wifi');
+      await press(s, '#wifi-address-btn');
+      const code = await s.page.textContent('#judges-code');
+      assert.match(code, /^[0-9]{6}$/);
+      await go(s, 'placings');
+      const phone = (address, route, ...parts) => postWithHeaders(CARD_PORT, address,
+        address === '127.0.0.4' ? { 'X-Judges-Code': code } : {}, route, ...parts);
+      const taken = 'A placing is already stored for this contestant and class. See the contest office if this is not yours.';
+      const codeSentence = "Enter the judges' code from the contest office.";
       const writes = [
-        ['127.0.0.2', 'save_card_placing', '1011', '1', '2143', 'true'],
-        ['127.0.0.2', 'save_card_placing', '1012', '1', '1234', 'true'],
-        ['127.0.0.3', 'save_card_placing', '1011', '1', '3412', 'false'],
-        ['127.0.0.3', 'save_card_placing', '1013', '1', '1123', 'false'],
-        ['127.0.0.3', 'save_card_reasons', '1013', '1', '45', 'false'],
-        ['127.0.0.4', 'save_card_reasons', '1012', '1', '40', 'true'],
+        ['127.0.0.2', 'save_card_placing', '1011', '1', '2143', 200, 'true'],
+        ['127.0.0.2', 'save_card_placing', '1012', '1', '1234', 200, 'true'],
+        ['127.0.0.3', 'save_card_placing', '1011', '1', '3412', 200, fieldList('false', taken)],
+        ['127.0.0.3', 'save_card_placing', '1013', '1', '1123', 200, fieldList('false', 'Not a valid placing.')],
+        ['127.0.0.3', 'save_card_reasons', '1013', '1', '45', 403, JSON.stringify({ error: codeSentence })],
+        ['127.0.0.4', 'save_card_reasons', '1012', '1', '40', 200, 'true'],
       ];
-      for (const [address, route, contestant, classNo, entry, answer] of writes) {
-        assert.deepEqual(await phone(address, route, contestant, classNo, entry), { status: 200, body: answer });
+      for (const [address, route, contestant, classNo, entry, status, body] of writes) {
+        assert.deepEqual(await phone(address, route, contestant, classNo, entry), { status, body });
       }
       assert.deepEqual(await rows(s, 'card-log-body'), [], 'the log waits for Refresh');
       const refresh = s.mark();
@@ -693,13 +703,14 @@ describe('card log', () => {
       assert.ok(refresh().includes('fetch_card_log:'));
       const log = await rows(s, 'card-log-body');
       for (const row of log) assert.match(row[0], /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
+      // Each refusal with the reason its phone was given.
       assert.deepEqual(log.map((row) => row.slice(1)), [
-        ['127.0.0.4', 'reasons', '1012', '1', '40', 'stored'],
-        ['127.0.0.3', 'reasons', '1013', '1', '45', 'refused'],
-        ['127.0.0.3', 'placing', '1013', '1', '1123', 'refused'],
-        ['127.0.0.3', 'placing', '1011', '1', '3412', 'refused'],
-        ['127.0.0.2', 'placing', '1012', '1', '1234', 'stored'],
-        ['127.0.0.2', 'placing', '1011', '1', '2143', 'stored'],
+        ['127.0.0.4', 'reasons', '1012', '1', '40', 'stored', ''],
+        ['127.0.0.3', 'reasons', '1013', '1', '45', 'refused', codeSentence],
+        ['127.0.0.3', 'placing', '1013', '1', '1123', 'refused', 'Not a valid placing.'],
+        ['127.0.0.3', 'placing', '1011', '1', '3412', 'refused', taken],
+        ['127.0.0.2', 'placing', '1012', '1', '1234', 'stored', ''],
+        ['127.0.0.2', 'placing', '1011', '1', '2143', 'stored', ''],
       ]);
       assert.deepEqual(await logMarks(s), [
         [false, false], [false, false], [false, false], [true, false], [false, true], [false, true]]);
@@ -728,18 +739,18 @@ describe('card log', () => {
   test('only a refusal after a stored card of the same kind is a dispute; only stored placings mark an address', async () => {
     const at = (second) => `2026-05-01 10:00:${String(second).padStart(2, '0')}`;
     const log = [  // newest first
-      [at(11), '10.0.0.5', 'reasons', '1012', '2', '30', 'refused'],   // its score was stored before: dispute
-      [at(10), '10.0.0.9', 'placing', '', '', 'x<b>', 'refused'],      // unreadable numbers: never a dispute
-      [at(9), '10.0.0.5', 'reasons', '1012', '2', '40', 'stored'],
-      [at(8), '10.0.0.5', 'placing', '1011', '2', '1234', 'stored'],
-      [at(7), '10.0.0.5', 'placing', '1011', '2', '4321', 'refused'],  // nothing stored yet: no dispute
-      [at(6), '10.0.0.6', 'reasons', '1013', '1', '20', 'stored'],     // reasons do not mark an address
-      [at(5), '10.0.0.6', 'placing', '1014', '1', '1234', 'stored'],
-      [at(4), '10.0.0.7', 'placing', '1015', '1', '1234', 'stored'],   // one contestant, two classes
-      [at(3), '10.0.0.7', 'placing', '1015', '2', '1234', 'stored'],
-      [at(2), '10.0.0.8', 'placing', '1016', '1', '1234', 'refused'],
-      [at(1), '10.0.0.8', 'placing', '1017', '1', '1234', 'stored'],   // two contestants: marked
-      [at(0), '10.0.0.8', 'placing', '1016', '2', '1234', 'stored'],
+      [at(11), '10.0.0.5', 'reasons', '1012', '2', '30', 'refused', 'Already.'],  // its score was stored before: dispute
+      [at(10), '10.0.0.9', 'placing', '', '', 'x<b>', 'refused', '<i>Why</i>'],  // unreadable numbers: never a dispute
+      [at(9), '10.0.0.5', 'reasons', '1012', '2', '40', 'stored', ''],
+      [at(8), '10.0.0.5', 'placing', '1011', '2', '1234', 'stored', ''],
+      [at(7), '10.0.0.5', 'placing', '1011', '2', '4321', 'refused', ''],  // nothing stored yet: no dispute
+      [at(6), '10.0.0.6', 'reasons', '1013', '1', '20', 'stored', ''],     // reasons do not mark an address
+      [at(5), '10.0.0.6', 'placing', '1014', '1', '1234', 'stored', ''],
+      [at(4), '10.0.0.7', 'placing', '1015', '1', '1234', 'stored', ''],   // one contestant, two classes
+      [at(3), '10.0.0.7', 'placing', '1015', '2', '1234', 'stored', ''],
+      [at(2), '10.0.0.8', 'placing', '1016', '1', '1234', 'refused', ''],
+      [at(1), '10.0.0.8', 'placing', '1017', '1', '1234', 'stored', ''],   // two contestants: marked
+      [at(0), '10.0.0.8', 'placing', '1016', '2', '1234', 'stored', ''],
     ];
     let answer = log.map((row) => fieldList(...row)).join(SEP);
     await withPage({ respond: scriptedHost({ fetch_card_log: () => answer }) }, async (s) => {
@@ -783,6 +794,54 @@ describe('wi-fi', () => {
       answer = '';
       await press(s, '#wifi-address-btn');
       assert.deepEqual(await s.page.$$eval('#wifi-addresses > div', (divs) => divs.map((d) => d.innerHTML)), ['', '']);
+    });
+  });
+
+  test('with a contest the judges\' code shows beside the Reasons Card line, New Code replaces it; no address says so', async () => {
+    let answer = fieldList('Placing Card: http://192.168.1.20:56780/placing', svg('p'),
+      'Reasons Card: http://192.168.1.20:56780/reasons', svg('r'));
+    const codes = ['042917', '551203'];
+    const respond = scriptedHost({ fetch_wifi_addresses: () => answer, fetch_judges_code: () => codes[0],
+      renew_judges_code: () => codes.shift() && codes[0] });
+    await withPage({ respond }, async (s) => {
+      const line = () => s.page.$eval('#judges-code-line', (p) => [getComputedStyle(p).display !== 'none', p.textContent.replace(/\s+/g, ' ').trim()]);
+      await go(s, 'wifi');
+      await press(s, '#wifi-address-btn');
+      assert.deepEqual(await line(), [false, "Judges' code for the Reasons Card: New Code"], 'no contest, no code');
+      await go(s, 'contest');
+      await press(s, '#open-contest-btn');
+      await go(s, 'wifi');
+      const mark = s.mark();
+      await press(s, '#wifi-address-btn');
+      assert.deepEqual(mark(), ['fetch_wifi_addresses:', 'fetch_judges_code:']);
+      assert.deepEqual(await line(), [true, "Judges' code for the Reasons Card: 042917 New Code"]);
+      // The code sits beside the Reasons Card's block and prints; its button does not.
+      assert.deepEqual(await s.page.$eval('#judges-code-line', (p) => [p.previousElementSibling.id, p.parentElement.id]),
+        ['reasons-qrcode', 'wifi-addresses']);
+      assert.equal(await s.page.$eval('#new-judges-code-btn', (b) => b.classList.contains('no-print')), true);
+      await s.page.screenshot({ path: path.join(outputDir, 'wifi-judges-code.png') });
+      await press(s, '#new-judges-code-btn');
+      assert.deepEqual(await line(), [true, "Judges' code for the Reasons Card: 551203 New Code"]);
+      assert.equal(await s.page.isVisible('#wifi-no-address'), false);
+
+      answer = '';
+      await press(s, '#wifi-address-btn');
+      assert.equal(await s.page.isVisible('#wifi-no-address'), true);
+      assert.equal(await s.page.textContent('#wifi-no-address'),
+        'No network address was found. Connect this computer to the router, by Wi-Fi or with a cable, then press Get Wi-Fi Addresses again.');
+      // The code belongs to the contest, found address or not.
+      assert.deepEqual(await line(), [true, "Judges' code for the Reasons Card: 551203 New Code"]);
+    });
+  });
+
+  test('the real host names the card port it was started with', async () => {
+    await withPage({ hostArgs: ['--card-port', '57372'] }, async (s) => {
+      await go(s, 'wifi');
+      await press(s, '#wifi-address-btn');
+      assert.match(s.replies[0], /^1:(|Placing Card: http:\/\/[0-9.]+:57372\/placing\u001f[\s\S]*Reasons Card: http:\/\/[0-9.]+:57372\/reasons\u001f[\s\S]*)$/);
+      const found = s.replies[0] !== '1:';
+      assert.equal(await s.page.isVisible('#wifi-no-address'), !found);
+      if (found) assert.match(await s.page.$eval('#reasons-qrcode', (d) => d.textContent.trim()), /:57372\/reasons$/);
     });
   });
 

@@ -45,6 +45,7 @@ function installRecorder() {
       method: (init && init.method) || 'GET',
       body: init && typeof init.body === 'string' ? init.body : null,
       contentType: headers['Content-Type'] || headers['content-type'] || null,
+      judgesCode: headers['X-Judges-Code'] || null,
     });
     return original.apply(this, arguments);
   };
@@ -97,6 +98,12 @@ class Phone {
   async enterNumbers(contestant, classNumber) {
     await this.enter('#contestant-number-inp', contestant);
     await this.enter('#class-number-inp', classNumber);
+  }
+
+  // The Reasons Card's first step: the judges' code, typed and submitted.
+  async enterCode(code) {
+    await this.enter('#judges-code-inp', code);
+    await this.tap('#submit-code-btn');
   }
 
   // Arms a watch on `box`: the next time it is written while shown.

@@ -25,6 +25,8 @@ const outputDir = path.join(sourceDir, 'tests/output/contest_day');
 const shot = (name) => path.join(outputDir, `${name}.png`);
 
 let desk, organiser, browser;
+// The contest's judges' code as the Wi-Fi section shows it; the judges' phones enter it.
+let judgesCode = '';
 
 before(async () => {
   fs.rmSync(outputDir, { recursive: true, force: true });
@@ -195,6 +197,8 @@ function lanAddress() {
 test('the Wi-Fi section shows both card addresses with QR codes naming them', async () => {
   await go('wifi');
   await organiser.click('#wifi-address-btn');
+  await organiser.waitFor('the judges\' code', `/^[0-9]{6}$/.test(document.getElementById('judges-code').textContent)`);
+  judgesCode = (await organiser.text('#judges-code')).trim();
   const address = lanAddress();
   if (address === null) {
     await organiser.waitFor('the answer', `document.getElementById('placing-qrcode').childElementCount === 0`);
@@ -273,6 +277,7 @@ async function judgePhone(index, scores, handed) {
   const phone = await CardPhone.open(browser, `${CARD_SERVER}/reasons`, undefined,
     { sourceAddress: phoneAddress(CONTESTANTS.length + index) });
   try {
+    await phone.enterCode(judgesCode);
     for (const { contestant, classId, reasons } of scores) {
       await handed.wait(`${contestant}/${classId}`);
       const name = CONTESTANTS.find((c) => c.number === contestant).name;

@@ -39,8 +39,9 @@ test('a phone on Linux reaches the card server of the Windows host, and its plac
     assert.equal(await host.ask('save_class_type', fields('none', 'Cattle')), '');
     assert.equal(await host.ask('save_class', fields('none', '1', 'Heifers', '1234', '253')), '');
 
-    const phone = async (route, body) => {
-      const res = await fetch(`http://127.0.0.1:${CARD_PORT}${route}`, { method: body === undefined ? 'GET' : 'POST', body });
+    const judge = { 'X-Judges-Code': await host.ask('fetch_judges_code', '') };
+    const phone = async (route, body, headers = {}) => {
+      const res = await fetch(`http://127.0.0.1:${CARD_PORT}${route}`, { method: body === undefined ? 'GET' : 'POST', body, headers });
       return { status: res.status, type: res.headers.get('content-type'), body: await res.text() };
     };
     const page = await phone('/placing');
@@ -50,9 +51,12 @@ test('a phone on Linux reaches the card server of the Windows host, and its plac
     assert.deepEqual(await phone('/nowhere'), { status: 404, type: 'application/json', body: '{"error":"Not Found"}' });
     assert.equal((await phone('/api/fetch_card_names', fields('1011', '1'))).body, fields('Åsa', 'Heifers'));
     assert.equal((await phone('/api/save_card_placing', fields('1011', '1', '1324'))).body, 'true');
-    assert.equal((await phone('/api/save_card_placing', fields('1011', '1', '1234'))).body, 'false');
-    assert.equal((await phone('/api/save_card_reasons', fields('1011', '1', '44'))).body, 'true');
-    assert.deepEqual(await phone('/api/fetch_card_names_and_placing', fields('1011', '1')),
+    assert.equal((await phone('/api/save_card_placing', fields('1011', '1', '1234'))).body,
+      fields('false', 'A placing is already stored for this class: 1324. See the contest office if this is not yours.'));
+    assert.equal((await phone('/api/save_card_reasons', fields('1011', '1', '44'))).status, 403);
+    assert.equal((await phone('/api/save_card_reasons', fields('1011', '1', '44'), judge)).body, 'true');
+    assert.equal((await phone('/api/fetch_card_names_and_placing', fields('1011', '1'))).status, 403);
+    assert.deepEqual(await phone('/api/fetch_card_names_and_placing', fields('1011', '1'), judge),
       { status: 200, type: 'text/plain', body: fields('Åsa', 'Heifers', '1324') });
     assert.ok((await host.ask('fetch_placings')).split(SEP_RE).includes('1324'));
 

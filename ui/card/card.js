@@ -6,9 +6,8 @@
 //   isValid(text): whether the trimmed entry may be sent
 //   invalidMessage: shown when it may not
 //   extraLines(parts): lines shown under the two names, from the names reply
-//   stored (optional): when a submission is refused, the card is looked up
-//     again at stored.path and, if the reply's third field holds the stored
-//     entry, stored.message(entry) is shown instead of the bare failure
+//   judgesCode (optional): true when the card must send the judges' code;
+//     it is asked for once and kept in the browser for the session
 var cardPage = (function () {
   'use strict';
 
@@ -38,22 +37,49 @@ var cardPage = (function () {
   var TOO_MANY_REQUESTS = 429;
   var TOO_MANY_MESSAGE = 'Too many requests. Wait a minute and try again.';
 
+  // The card server's answer to a request without the right judges' code.
+  var CODE_REFUSED = 403;
+  var CODE_KEY = 'ringtally-judges-code';
+  var CODE_MESSAGE = "Enter the judges' code from the contest office.";
+
   function failureMessage(error) {
     return 'Error: ' + (error instanceof Error ? error.message : String(error));
   }
 
+  // The reason a refused write gives after "false" and the separator.
+  function refusalLine(reply) {
+    var parts = reply.split(SEPARATOR);
+    return parts[0] === 'false' && parts.length > 1 && parts[1] !== '' ? parts[1] : 'Submission failed.';
+  }
+
+  // What a names reply with an empty name says about the numbers.
+  function unknownNumberLines(contestantName, className) {
+    var lines = [];
+    if (contestantName === '') lines.push('There is no contestant with this number.');
+    if (className === '') lines.push('There is no class with this number.');
+    return lines;
+  }
+
   // Resolves with the reply text of a 2xx answer; rejects with the server's
-  // JSON `error` member (or "Request failed") otherwise.
-  function postFields(path, fields) {
+  // JSON `error` member (or "Request failed") otherwise, the status kept on
+  // the error. `code`, when given, goes with the request as the judges' code.
+  function postFields(path, fields, code) {
+    var headers = { 'Content-Type': 'text/plain' };
+    if (code) headers['X-Judges-Code'] = code;
     return fetch(path, {
       method: 'POST',
-      headers: { 'Content-Type': 'text/plain' },
+      headers: headers,
       body: fields.join(SEPARATOR),
       cache: 'no-store'
     }).then(function (response) {
       return response.text().then(function (text) {
         if (response.ok) return text;
         if (response.status === TOO_MANY_REQUESTS) throw new Error(TOO_MANY_MESSAGE);
+        if (response.status === CODE_REFUSED) {
+          var refused = new Error(CODE_MESSAGE);
+          refused.codeRefused = true;
+          throw refused;
+        }
         var message = 'Request failed';
         try {
           var parsed = JSON.parse(text);
@@ -75,6 +101,61 @@ var cardPage = (function () {
     var infoText = document.getElementById('info-text');
     var successBox = document.getElementById('success-box');
     var successText = document.getElementById('success-text');
+    var numbersSection = document.getElementById('numbers-section');
+    var codeSection = document.getElementById('code-section');
+    var codeInput = document.getElementById('judges-code-inp');
+    var codeBox = document.getElementById('code-box');
+    var codeText = document.getElementById('code-text');
+
+    // The judges' code this browser keeps for the session, or ''.
+    function storedCode() {
+      if (!card.judgesCode) return '';
+      try {
+        return window.sessionStorage.getItem(CODE_KEY) || '';
+      } catch (ignored) {
+        return '';
+      }
+    }
+
+    function keepCode(code) {
+      try {
+        if (code) window.sessionStorage.setItem(CODE_KEY, code);
+        else window.sessionStorage.removeItem(CODE_KEY);
+      } catch (ignored) {
+        // storage refused: the code is asked for again on the next load
+      }
+    }
+    var judgesCode = storedCode();
+
+    // Shows the code step (with `message`, when given) or the numbers.
+    function askForCode(message) {
+      codeSection.classList.remove('hidden');
+      numbersSection.classList.add('hidden');
+      if (message) showBox(codeBox, codeText, [message], 'error');
+      else hideBox(codeBox, codeText);
+    }
+
+    function submitCode() {
+      var code = codeInput.value.trim();
+      if (!/^[0-9]{6}$/.test(code)) {
+        showBox(codeBox, codeText, ["The judges' code is 6 digits."], 'error');
+        return;
+      }
+      judgesCode = code;
+      keepCode(code);
+      codeInput.value = '';
+      hideBox(codeBox, codeText);
+      codeSection.classList.add('hidden');
+      numbersSection.classList.remove('hidden');
+    }
+
+    // A refusal for the code: the kept code is wrong, so it is asked for again.
+    function codeRefused() {
+      judgesCode = '';
+      keepCode('');
+      resetBelowNumbers();
+      askForCode(CODE_MESSAGE);
+    }
 
     // Raised whenever the numbers on screen stop matching a request in flight,
     // so that a late reply cannot show names (or a verdict) for other numbers.
@@ -103,14 +184,14 @@ var cardPage = (function () {
         return;
       }
       var sent = generation;
-      postFields(card.namesPath, [contestant, classNumber]).then(function (reply) {
+      postFields(card.namesPath, [contestant, classNumber], judgesCode).then(function (reply) {
         if (sent !== generation) return;
         if (reply.indexOf('ERROR:') === 0) throw new Error(reply.slice(6));
         var parts = reply.split(SEPARATOR);
         var contestantName = parts[0];
         var className = parts.length > 1 ? parts[1] : '';
         if (contestantName === '' || className === '') {
-          showBox(infoBox, infoText, ['One of your numbers is incorrect.'], 'error');
+          showBox(infoBox, infoText, unknownNumberLines(contestantName, className), 'error');
         } else if (contestantName === 'None') {
           showBox(infoBox, infoText, [className], 'error');
         } else {
@@ -118,22 +199,9 @@ var cardPage = (function () {
           entrySection.classList.remove('hidden');
         }
       }).catch(function (error) {
-        if (sent === generation) showBox(infoBox, infoText, [failureMessage(error)], 'error');
-      });
-    }
-
-    // What a refused submission shows: the entry already stored for these
-    // numbers, when the card says how to find it and one is stored (another
-    // phone's, or this phone's own first try whose answer was lost), else
-    // the bare failure.
-    function refusalLine(contestant, classNumber) {
-      var failed = 'Submission failed.';
-      if (!card.stored) return Promise.resolve(failed);
-      return postFields(card.stored.path, [contestant, classNumber]).then(function (reply) {
-        var parts = reply.indexOf('ERROR:') === 0 ? [] : reply.split(SEPARATOR);
-        return parts.length > 2 && parts[2] !== '' ? card.stored.message(parts[2]) : failed;
-      }, function () {
-        return failed;
+        if (sent !== generation) return;
+        if (error.codeRefused) codeRefused();
+        else showBox(infoBox, infoText, [failureMessage(error)], 'error');
       });
     }
 
@@ -148,17 +216,14 @@ var cardPage = (function () {
       }
       var sent = generation;
       entryInFlight = sent;
-      postFields(card.savePath, [contestant, classNumber, entry]).then(function (reply) {
-        if (sent !== generation) return undefined;
-        if (reply === 'true') {
-          showBox(successBox, successText, ['Submitted.'], 'success');
-          return undefined;
-        }
-        return refusalLine(contestant, classNumber).then(function (line) {
-          if (sent === generation) showBox(successBox, successText, [line], 'error');
-        });
+      postFields(card.savePath, [contestant, classNumber, entry], judgesCode).then(function (reply) {
+        if (sent !== generation) return;
+        if (reply === 'true') showBox(successBox, successText, ['Submitted.'], 'success');
+        else showBox(successBox, successText, [refusalLine(reply)], 'error');
       }).catch(function (error) {
-        if (sent === generation) showBox(successBox, successText, [failureMessage(error)], 'error');
+        if (sent !== generation) return;
+        if (error.codeRefused) codeRefused();
+        else showBox(successBox, successText, [failureMessage(error)], 'error');
       }).then(function () {
         if (entryInFlight === sent) entryInFlight = -1;
       });
@@ -188,5 +253,9 @@ var cardPage = (function () {
     classInput.addEventListener('input', onNumberInput);
     document.getElementById('submit-numbers-btn').addEventListener('click', submitNumbers);
     document.getElementById('submit-' + card.name + '-btn').addEventListener('click', submitEntry);
+    if (card.judgesCode) {
+      document.getElementById('submit-code-btn').addEventListener('click', submitCode);
+      if (judgesCode === '') askForCode('');
+    }
   };
 }());

@@ -34,7 +34,7 @@ const hostApi = {};
   "fetch_contestant_counts", "fetch_class_types", "fetch_classes", "fetch_wifi_addresses",
   "fetch_placings", "fetch_placing_counts", "fetch_indiv_scores", "fetch_indiv_rankings",
   "fetch_team_rankings", "fetch_card_log", "fetch_backup_status",
-  "backup_contest_to_chosen_folder"].forEach((name) => {
+  "backup_contest_to_chosen_folder", "fetch_judges_code", "renew_judges_code"].forEach((name) => {
   hostApi[name] = () => sendCommand(name);
 });
 ["create_contest", "save_division", "delete_division", "save_team", "delete_team",

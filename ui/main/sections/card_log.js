@@ -1,6 +1,7 @@
 // ---- Card log: every card write the host recorded, newest first.
-// Fields of one entry: time, address, kind, contestant, class, value, outcome.
-const CARD_LOG_FIELDS = 7;
+// Fields of one entry: time, address, kind, contestant, class, value,
+// outcome, reason (why it was refused, as the phone was told).
+const CARD_LOG_FIELDS = 8;
 
 // A refused write for a card that a phone had stored before it: someone else
 // may have sent this contestant's card first.

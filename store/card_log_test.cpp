@@ -142,12 +142,9 @@ TEST(CardLogFile, ALogWithoutReasonsGetsTheColumnWhenOpenedAndKeepsItsRows) {
   std::string file = folder + "/Old Show/contest.db";
   set_contest_platform({[folder] { return folder; }, [file](const std::string&) { return file; }});
   ASSERT_EQ(create_contest("Old Show"), "");
-  // The log as it was before refusals gave their reason, with one row.
-  exec_sql("DROP TABLE card_log;");
-  exec_sql("CREATE TABLE card_log (id INTEGER PRIMARY KEY, time TEXT NOT NULL, address TEXT NOT NULL, "
-           "kind TEXT NOT NULL CHECK (kind IN ('placing', 'reasons')), contestant INTEGER, "
-           "class_id INTEGER, value TEXT NOT NULL, "
-           "outcome TEXT NOT NULL CHECK (outcome IN ('stored', 'refused'))) STRICT;");
+  // A file of the version before refusals gave their reason, with one row.
+  exec_sql("DROP TABLE judges_code; ALTER TABLE card_log DROP COLUMN reason; "
+           "PRAGMA user_version = 2;");
   exec_sql("INSERT INTO card_log (time, address, kind, contestant, class_id, value, outcome) "
            "VALUES ('2026-05-01 10:00:00', '127.0.0.2', 'placing', 1011, 1, '1234', 'refused');");
   close_database();

@@ -51,8 +51,8 @@ bool set_pragma(const char* sql) {
   }
 }
 
-// The contest's name; false when the file holds no contest row or the row
-// cannot be read.
+}  // namespace
+
 bool read_contest_name(std::string* name) {
   Statement statement(kContestName);
   try {
@@ -63,6 +63,8 @@ bool read_contest_name(std::string* name) {
   *name = statement.column_text(0);
   return true;
 }
+
+namespace {
 
 // The card log beside the schema; false when it cannot be made.
 bool add_card_log() {

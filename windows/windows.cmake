@@ -62,7 +62,8 @@ if(EXISTS ${GTEST_SOURCE_DIR}/src/gtest-all.cc)
     ${CMAKE_SOURCE_DIR}/app/platform_win32_test.cpp
     ${CMAKE_SOURCE_DIR}/app/text_test.cpp
     ${CMAKE_SOURCE_DIR}/app/page_server_test.cpp
-    ${CMAKE_SOURCE_DIR}/app/page_app_test.cpp
+    ${CMAKE_SOURCE_DIR}/app/command_line_test.cpp
+    ${CMAKE_SOURCE_DIR}/app/program_options_test.cpp
     ${CMAKE_SOURCE_DIR}/app/window_geometry_test.cpp
     ${CMAKE_SOURCE_DIR}/cards/lan_address_test.cpp)
   target_link_libraries(ringtally_windows_tests PRIVATE ringtally_core ringtally_gtest)

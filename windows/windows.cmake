@@ -30,8 +30,16 @@ add_custom_command(OUTPUT ${APP_ICON_ICO}
   COMMAND ${ICOTOOL} -c -o ${APP_ICON_ICO} ${icon_pngs}
   DEPENDS ${icon_pngs}
   COMMENT "Packing the application icon")
+# Each executable's resources: the icon and its version, from project().
+set(RC_NAME ringtally)
+set(RC_DESCRIPTION "Ringtally Zuzu")
 configure_file(${CMAKE_SOURCE_DIR}/windows/ringtally.rc.in ${CMAKE_BINARY_DIR}/generated/ringtally.rc @ONLY)
-set_source_files_properties(${CMAKE_BINARY_DIR}/generated/ringtally.rc PROPERTIES OBJECT_DEPENDS ${APP_ICON_ICO})
+set(RC_NAME ringtally-host)
+set(RC_DESCRIPTION "Ringtally Zuzu without a window")
+configure_file(${CMAKE_SOURCE_DIR}/windows/ringtally.rc.in ${CMAKE_BINARY_DIR}/generated/ringtally-host.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/generated/ringtally.rc ${CMAKE_BINARY_DIR}/generated/ringtally-host.rc
+  PROPERTIES OBJECT_DEPENDS ${APP_ICON_ICO})
+target_sources(ringtally-host PRIVATE ${CMAKE_BINARY_DIR}/generated/ringtally-host.rc)
 
 add_executable(ringtally WIN32 ${CMAKE_SOURCE_DIR}/app/ringtally_main_win32.cpp
   ${CMAKE_BINARY_DIR}/generated/ringtally.rc)

@@ -1,6 +1,5 @@
 #include "app/desktop_app.h"
 
-#include <cstring>
 #include <future>
 #include <memory>
 
@@ -9,12 +8,6 @@
 #include "app/text.h"
 #include "cards/card_server.h"
 #include "store/contest.h"
-
-bool wants_automation(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--automation") == 0) return true;
-  return false;
-}
 
 void WindowReplySink::deliver_reply(std::string reply) {
   Window& window = window_;

@@ -6,10 +6,6 @@
 #include "app/bridge.h"
 #include "app/window.h"
 
-// True when the arguments hold "--automation" (the WebKitGTK convention for
-// a browser that WebDriver may drive). Nothing else is read.
-bool wants_automation(int argc, const char* const* argv);
-
 // Delivers page replies through `window`'s dispatch, in order.
 class WindowReplySink : public ReplySink {
  public:

@@ -2,14 +2,13 @@
 //                [--page-port N]
 #include <cstdio>
 
+#include "app/program_options.h"
 #include "app/stream_host.h"
 
 int main(int argc, char** argv) {
   HostOptions options;
-  std::string error;
-  if (!parse_host_options(argc, argv, &options, &error)) {
-    fprintf(stderr, "ringtally-host: %s\n", error.c_str());
-    return 2;
-  }
+  int answered = answer_command_line(host_command_line("ringtally-host", &options), arguments_of(argc, argv),
+                                     stdout, stderr);
+  if (answered >= 0) return answered;
   return run_stream_host(options);
 }

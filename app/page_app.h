@@ -1,8 +1,8 @@
 // The desktop application where the page shows in a browser beside a small
-// native window (Windows): its command line.
+// native window (Windows): its command line, read by page_app_command_line
+// (app/program_options.h).
 #pragma once
 #include <string>
-#include <vector>
 
 #include "cards/card_routes.h"
 
@@ -13,8 +13,3 @@ struct PageAppOptions {
   int page_port = 0;          // --page-port N; 0 lets the system pick a free port
   bool open_browser = true;  // --no-browser: only print the page's address
 };
-
-// Reads `args` (the arguments after the program's name, as UTF-8). False,
-// with a sentence in `error`, for anything it does not know.
-bool parse_page_app_options(const std::vector<std::string>& args, PageAppOptions* options,
-                            std::string* error);

@@ -1,18 +1,22 @@
-// ringtally: the organiser's window. Reads no command line except
-// --automation, which lets a WebDriver session drive the window.
+// ringtally [--automation]: the organiser's window. --automation lets a
+// WebDriver session drive it.
 #include <memory>
 #include <string>
 
 #include "app/command_table.h"
 #include "app/desktop_app.h"
 #include "app/folder_opener.h"
+#include "app/program_options.h"
 #include "app/window.h"
 #include "cards/card_routes.h"
 #include "scoring/results_export.h"
 #include "ui/pages.h"
 
 int main(int argc, char** argv) {
-  WindowSettings settings{"Ringtally Zuzu", ui::main_page, wants_automation(argc, argv)};
+  WindowOptions options;
+  int answered = answer_command_line(window_command_line(&options), arguments_of(argc, argv), stdout, stderr);
+  if (answered >= 0) return answered;
+  WindowSettings settings{"Ringtally Zuzu", ui::main_page, options.automation};
   std::string failure;
   std::unique_ptr<Window> window = create_window(settings, &failure);
   if (!window) return 1;

@@ -24,6 +24,7 @@
 #include "app/folder_dialog.h"
 #include "app/launcher_window.h"
 #include "app/page_app.h"
+#include "app/program_options.h"
 #include "app/page_server.h"
 #include "app/text.h"
 #include "scoring/results_export.h"
@@ -71,11 +72,8 @@ class EndSignal {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
   _setmode(_fileno(stdout), _O_BINARY);  // the address line ends in "\n" alone
   PageAppOptions options;
-  std::string error;
-  if (!parse_page_app_options(arguments(), &options, &error)) {
-    fprintf(stderr, "ringtally: %s\n", error.c_str());
-    return 2;
-  }
+  int answered = answer_command_line(page_app_command_line(&options), arguments(), stdout, stderr);
+  if (answered >= 0) return answered;
   std::string failure;
   std::unique_ptr<LauncherWindow> window = LauncherWindow::create(&failure);
   if (!window) {

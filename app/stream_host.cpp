@@ -1,9 +1,7 @@
 #include "app/stream_host.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 #include "app/bridge.h"
@@ -63,49 +61,6 @@ bool serve_page(PageServer& page_server, int port) {
 }
 
 }  // namespace
-
-bool parse_port_option(const char* text, int* port) {
-  char* end = nullptr;
-  errno = 0;
-  long value = strtol(text, &end, 10);
-  if (errno || end == text || *end || value < 0 || value > 65535) return false;
-  *port = static_cast<int>(value);
-  return true;
-}
-
-bool parse_host_options(int argc, const char* const* argv, HostOptions* options,
-                        std::string* error) {
-  for (int i = 1; i < argc; ++i) {
-    std::string flag = argv[i];
-    if (i + 1 >= argc) {
-      *error = "The option " + flag + " needs a value, or is not known.";
-      return false;
-    }
-    const char* value = argv[++i];
-    if (flag == "--desktop") {
-      options->has_desktop = true;
-      options->desktop = value;
-    } else if (flag == "--open-file") {
-      options->open_file = value;
-    } else if (flag == "--backup-folder") {
-      options->backup_folder = value;
-    } else if (flag == "--card-port") {
-      if (!parse_port_option(value, &options->card_port)) {
-        *error = "The card port must be a number from 0 (no card server) to 65535.";
-        return false;
-      }
-    } else if (flag == "--page-port") {
-      if (!parse_port_option(value, &options->page_port)) {
-        *error = "The page port must be a number from 0 (any free port) to 65535.";
-        return false;
-      }
-    } else {
-      *error = "The option " + flag + " is not known.";
-      return false;
-    }
-  }
-  return true;
-}
 
 int run_stream_host(const HostOptions& options) {
   return run_stream_host(options, initialize_functions);

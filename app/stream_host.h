@@ -28,14 +28,7 @@ struct HostOptions {
   int page_port = -1;         // --page-port N; 0 picks a free port, -1 serves no page
 };
 
-// Reads `--desktop DIR`, `--open-file PATH`, `--backup-folder PATH`,
-// `--card-port N`, `--page-port N`. False, with a sentence in `error`, for anything else.
-bool parse_host_options(int argc, const char* const* argv, HostOptions* options,
-                        std::string* error);
-
-// A port option's value: a decimal number from 0 to 65535, nothing else.
-bool parse_port_option(const char* text, int* port);
-
+// The options are read by host_command_line (app/program_options.h).
 int run_stream_host(const HostOptions& options);
 // The same with a command table that `fill_table` builds (test hosts).
 int run_stream_host(const HostOptions& options, void (*fill_table)(CommandTable& table));

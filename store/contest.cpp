@@ -63,8 +63,8 @@ bool set_pragma(const char* sql) {
   }
 }
 
-// The contest's name; false when the file holds no contest row or the row
-// cannot be read.
+}  // namespace
+
 bool read_contest_name(std::string* name) {
   Statement statement(kContestName);
   try {
@@ -79,6 +79,8 @@ bool read_contest_name(std::string* name) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   return true;
 }
+
+namespace {
 
 const char kCannotWrite[] =
     "ERROR:The contest file cannot be written. Check that the contest folder and its file "

@@ -15,6 +15,10 @@ struct ContestPlatform {
 };
 void set_contest_platform(ContestPlatform platform);
 
+// The open contest's stored name; false when the file holds no contest row
+// or the row cannot be read. Raises DatabaseNotOpen with no contest open.
+bool read_contest_name(std::string* name);
+
 // Command: the argument is the contest name, used as received ("a/b" nests
 // folders). A name that is absolute, has a "." or ".." part or a control
 // character answers "ERROR:This is not a valid contest name." and creates

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/command_table.h"
+#include "app/program_options.h"
 #include "app/stream_host.h"
 #include "store/database.h"
 
@@ -25,10 +26,8 @@ void fill_slow_table(CommandTable& table) {
 
 int main(int argc, char** argv) {
   HostOptions options;
-  std::string error;
-  if (!parse_host_options(argc, argv, &options, &error)) {
-    fprintf(stderr, "ringtally-slow-host: %s\n", error.c_str());
-    return 2;
-  }
+  int answered = answer_command_line(host_command_line("ringtally-slow-host", &options),
+                                     arguments_of(argc, argv), stdout, stderr);
+  if (answered >= 0) return answered;
   return run_stream_host(options, fill_slow_table);
 }

@@ -32,6 +32,10 @@ add_test(NAME wine_prefix
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine RESOURCE_LOCK wine TIMEOUT 300
   ENVIRONMENT "${wine_environment}")
 
+# The version resources of both executables, read with wrestool.
+add_test(NAME wine_version_resources
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/windows/check-version.sh ${RINGTALLY_WINDOWS_BUILD} ${PROJECT_VERSION})
+
 # The host stream tests that the Linux host passes, run against
 # ringtally-host.exe. Left out: a contest name with < > and " (no Windows
 # file name may hold them) and POSIX signals (Windows has none).

@@ -30,8 +30,16 @@ add_custom_command(OUTPUT ${APP_ICON_ICO}
   COMMAND ${ICOTOOL} -c -o ${APP_ICON_ICO} ${icon_pngs}
   DEPENDS ${icon_pngs}
   COMMENT "Packing the application icon")
+# Each executable's resources: the icon and its version, from project().
+set(RC_NAME ringtally)
+set(RC_DESCRIPTION "Ringtally Zuzu")
 configure_file(${CMAKE_SOURCE_DIR}/windows/ringtally.rc.in ${CMAKE_BINARY_DIR}/generated/ringtally.rc @ONLY)
-set_source_files_properties(${CMAKE_BINARY_DIR}/generated/ringtally.rc PROPERTIES OBJECT_DEPENDS ${APP_ICON_ICO})
+set(RC_NAME ringtally-host)
+set(RC_DESCRIPTION "Ringtally Zuzu without a window")
+configure_file(${CMAKE_SOURCE_DIR}/windows/ringtally.rc.in ${CMAKE_BINARY_DIR}/generated/ringtally-host.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/generated/ringtally.rc ${CMAKE_BINARY_DIR}/generated/ringtally-host.rc
+  PROPERTIES OBJECT_DEPENDS ${APP_ICON_ICO})
+target_sources(ringtally-host PRIVATE ${CMAKE_BINARY_DIR}/generated/ringtally-host.rc)
 
 add_executable(ringtally WIN32 ${CMAKE_SOURCE_DIR}/app/ringtally_main_win32.cpp
   ${CMAKE_BINARY_DIR}/generated/ringtally.rc)
@@ -62,7 +70,8 @@ if(EXISTS ${GTEST_SOURCE_DIR}/src/gtest-all.cc)
     ${CMAKE_SOURCE_DIR}/app/platform_win32_test.cpp
     ${CMAKE_SOURCE_DIR}/app/text_test.cpp
     ${CMAKE_SOURCE_DIR}/app/page_server_test.cpp
-    ${CMAKE_SOURCE_DIR}/app/page_app_test.cpp
+    ${CMAKE_SOURCE_DIR}/app/command_line_test.cpp
+    ${CMAKE_SOURCE_DIR}/app/program_options_test.cpp
     ${CMAKE_SOURCE_DIR}/app/window_geometry_test.cpp
     ${CMAKE_SOURCE_DIR}/cards/lan_address_test.cpp)
   target_link_libraries(ringtally_windows_tests PRIVATE ringtally_core ringtally_gtest)

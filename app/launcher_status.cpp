@@ -19,7 +19,7 @@ const char kNoContest[] = "No contest is open.";
 const char kNoAddressPlacing[] = "Placing Card: no network address was found.";
 const char kNoAddressReasons[] = "Reasons Card: no network address was found.";
 const char kPhonesPrefix[] = "Phones answered in the last minute: ";
-const size_t kLogFields = 7;  // time, address, kind, contestant, class, value, outcome
+const size_t kLogFields = 8;  // time, address, kind, contestant, class, value, outcome, reason
 
 // The local time a minute ago, as SQLite's datetime('now', 'localtime') writes it.
 std::string minute_ago() {
@@ -39,7 +39,10 @@ LauncherStatus describe_launcher_status(const std::string& contest_name, const s
   status.placing_card = lines.size() >= 4 ? lines[0] : kNoAddressPlacing;
   status.reasons_card = lines.size() >= 4 ? lines[2] : kNoAddressReasons;
 
-  std::vector<std::string> log = split_fields(card_log);
+  // split_fields drops a trailing empty field, and a row's reason, the last
+  // field, is mostly empty: a closing field keeps it.
+  std::vector<std::string> log = split_fields(card_log + kFieldSeparator + "end");
+  log.pop_back();
   std::set<std::string> phones;
   for (size_t row = 0; row + kLogFields <= log.size(); row += kLogFields) {
     // Every row is read (the log is kept short): a clock set back leaves

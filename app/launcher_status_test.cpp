@@ -11,7 +11,7 @@ const std::string kWifi = fields({"Placing Card: http://192.168.1.5:56780/placin
 
 // One card log row as fetch_card_log lists it.
 std::vector<std::string> log_row(const std::string& time, const std::string& address) {
-  return {time, address, "placing", "101", "1", "1234", "stored"};
+  return {time, address, "placing", "101", "1", "1234", "stored", ""};
 }
 
 std::string card_log(const std::vector<std::vector<std::string>>& rows) {

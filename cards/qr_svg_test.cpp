@@ -1,3 +1,4 @@
+#include "cards/card_routes.h"
 #include "cards/qr_svg.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,7 @@ TEST(QrToSvg, BorderSetsTheOffsetAndTheViewBox) {
 }
 
 TEST(CardLinesWithQr, GivesBothLinesEachFollowedByItsCode) {
+  set_wifi_card_port(kCardPort);  // a card server started by an earlier test names its own
   std::vector<std::string> parts = split_fields(card_lines_with_qr("192.168.1.20"));
   ASSERT_EQ(parts.size(), 4u);
   EXPECT_EQ(parts[0], kPlacingLine);
@@ -118,6 +120,7 @@ std::string scan_qr_svg(const std::string& svg) {
 namespace {
 
 TEST(QrToSvg, ScannedCodesGiveTheWholeCardLine) {
+  set_wifi_card_port(kCardPort);
   if (!qr_scan_tools_present())
     GTEST_SKIP() << "rsvg-convert (librsvg2-bin) and zbarimg (zbar-tools) are needed to scan codes";
   std::vector<std::string> parts = split_fields(card_lines_with_qr("192.168.1.20"));

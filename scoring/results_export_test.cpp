@@ -363,11 +363,14 @@ TEST_F(ExportThroughLinks, PlantedPartialLinksAreRemovedNotFollowed) {
       fs::remove_all(results());
     }
   }
-  // The name itself is in the export, one cell, not a line of its own.
+  // The name itself is in the export, one cell, not a line of its own (its
+  // line breaks list as spaces).
   ASSERT_EQ(export_results(""), results());
+  std::string listed = kPlantedLine;
+  std::replace(listed.begin(), listed.end(), '\n', ' ');
   const Rows rows = parse_csv(read_file(fs::path(results()) / "individual-scores.csv"));
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                          [](const std::vector<std::string>& row) { return row[0] == kPlantedLine; }),
+                          [&](const std::vector<std::string>& row) { return row[0] == listed; }),
             1);
 }
 
@@ -410,8 +413,10 @@ TEST_F(ResultsExport, CellsThatWouldRunAsFormulasAreKeptAsText) {
       {"+1+1", "'+1+1"},
       {"-2+3", "'-2+3"},
       {"@SUM(A1)", "'@SUM(A1)"},
-      {"\t=1", "'\t=1"},
-      {"\r=1", "'\r=1"},
+      // A tab or carriage return in a name from an older file lists as a
+      // space, so such a cell no longer starts a formula at all.
+      {"\t=1", " =1"},
+      {"\r=1", " =1"},
       {"=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"},
       {"-3", "-3"},
       {"12", "12"},
@@ -545,6 +550,8 @@ TEST(ResultsExportSync, EachFileIsSyncedBeforeItsRenameAndTheFolderAfterTheRenam
   bool folder_synced = false;
   for (const TracedCall& call : read_trace(trace)) {
     const std::string name = first_quoted(call.args);
+    // The closing backup of the host writes its own partial file.
+    if (name.find("/Backups/") != std::string::npos) continue;
     if (call.name == "openat" && call.result >= 0 && name.find(".partial") != std::string::npos) {
       open_partials[call.result] = name;
       synced.erase(name);

@@ -6,9 +6,23 @@
 
 #include "store/contest.h"
 #include "store/database.h"
+#include "store/migrations.h"
 #include "tests/test_support.h"
 
 namespace {
+
+// A contest file as the version before the card log's reasons and the
+// judges' code wrote it, with its contest row.
+void write_version_2_file(const std::string& path, const std::string& name) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  ContestDatabase old;
+  ASSERT_TRUE(old.open(path));
+  ASSERT_TRUE(old.execute_script("PRAGMA journal_mode = WAL;"));
+  for (const char* script : layout_scripts(2)) ASSERT_TRUE(old.execute_script(script));
+  const std::string rows = "PRAGMA user_version = 2; INSERT INTO contest (name, scored_at) VALUES ('" +
+                           name + "', '2020-01-01 00:00:00');";
+  ASSERT_TRUE(old.execute_script(rows.c_str()));
+}
 
 namespace fs = std::filesystem;
 
@@ -120,7 +134,8 @@ TEST(CardLogFile, AContestFileWithoutTheLogGetsItWhenOpened) {
   // A file as made before the log existed: the contest's tables only, and
   // no version.
   ASSERT_EQ(create_contest("Old Show"), "");
-  for (const char* sql : {"DROP TABLE card_log;", "DROP TRIGGER unscore_changed_placing;",
+  for (const char* sql : {"DROP TABLE card_log;", "DROP TABLE judges_code;",
+                          "DROP TRIGGER unscore_changed_placing;",
                           "DROP TRIGGER unscore_class_placings;", "DROP INDEX unscored_placings;",
                           "PRAGMA user_version = 0;"})
     exec_sql(sql);
@@ -141,13 +156,15 @@ TEST(CardLogFile, ALogWithoutReasonsGetsTheColumnWhenOpenedAndKeepsItsRows) {
   std::string folder = desktop.path();
   std::string file = folder + "/Old Show/contest.db";
   set_contest_platform({[folder] { return folder; }, [file](const std::string&) { return file; }});
-  ASSERT_EQ(create_contest("Old Show"), "");
   // A file of the version before refusals gave their reason, with one row.
-  exec_sql("DROP TABLE judges_code; ALTER TABLE card_log DROP COLUMN reason; "
-           "PRAGMA user_version = 2;");
-  exec_sql("INSERT INTO card_log (time, address, kind, contestant, class_id, value, outcome) "
-           "VALUES ('2026-05-01 10:00:00', '127.0.0.2', 'placing', 1011, 1, '1234', 'refused');");
-  close_database();
+  write_version_2_file(file, "Old Show");
+  {
+    ContestDatabase old;
+    ASSERT_TRUE(old.open(file));
+    ASSERT_TRUE(old.execute_script(
+        "INSERT INTO card_log (time, address, kind, contestant, class_id, value, outcome) "
+        "VALUES ('2026-05-01 10:00:00', '127.0.0.2', 'placing', 1011, 1, '1234', 'refused');"));
+  }
 
   ASSERT_EQ(open_contest(""), "Old Show");
   add_card_log_entry(entry("127.0.0.3", "placing", 1011, 1, "2143", false, "Why."));

@@ -333,7 +333,7 @@ TEST_F(ContestFilesTest, OlderVersionsAreMigratedAndTheirScoresMarkedForRescorin
       ContestDatabase old;
       ASSERT_TRUE(old.open(path));
       ASSERT_TRUE(old.execute_script("PRAGMA journal_mode = WAL;"));
-      for (const char* script : layout_scripts(c.card_log ? 1 : 0))
+      for (const char* script : layout_scripts(c.version > 0 ? c.version : (c.card_log ? 1 : 0)))
         ASSERT_TRUE(old.execute_script(script));
       const std::string rows =
           "PRAGMA user_version = " + std::to_string(c.version) + ";"

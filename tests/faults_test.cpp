@@ -45,7 +45,7 @@ class SmallDisk : public ::testing::Test {
   }
   // Fills the disk to the last byte.
   void fill_disk() {
-    int fd = open((mount_point_ + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    int fd = open((mount_point_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ASSERT_GE(fd, 0);
     char block[4096] = {};
     while (write(fd, block, sizeof block) > 0) {
@@ -163,8 +163,13 @@ TEST_F(SmallDisk, ScoresThatCannotBeStoredAnswerTheWriteError) {
     set_up_unscored_contest(host);
     fill_disk();
     for (const char* fetch :
-         {"fetch_indiv_scores:", "fetch_indiv_rankings:", "fetch_team_rankings:"})
+         {"fetch_indiv_scores:", "fetch_indiv_rankings:", "fetch_team_rankings:"}) {
+      // A failed try leaves the WAL grown by what it wrote, room enough for
+      // the next try to succeed (and then its scores are rightly shown):
+      // take that room too.
+      fill_disk();
       EXPECT_EQ(host.result_of(fetch), kWriteErrorReply) << fetch;
+    }
     // The failed commit left nothing open: reads answer as ever.
     EXPECT_EQ(host.result_of("fetch_class_types:"), fields({"1", "Beef"}));
 

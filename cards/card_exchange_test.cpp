@@ -107,7 +107,14 @@ TEST(CardExchange, AFullQueueAnswersBusyAndClosingAnswersEveryWaiter) {
     waiting.push_back(std::async(std::launch::async, [&] {
       return run_card_exchange(queue, pending, "fetch_card_names", "1", std::chrono::seconds(60));
     }));
-  while (filed(pending) < kMaxQueuedCardRequests)
+  // An exchange is filed before its request is queued: wait for both.
+  auto queued = [&] {
+    std::lock_guard<std::mutex> lock(queue.queue_mutex);
+    return queue.requests.size();
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((filed(pending) < kMaxQueuedCardRequests || queued() < kMaxQueuedCardRequests) &&
+         std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   CardResponse busy = run_card_exchange(queue, pending, "fetch_card_names", "1");
   EXPECT_EQ(busy.status, 503);

@@ -10,22 +10,10 @@
 #include "store/contest.h"
 #include "store/database.h"
 #include "store/migrations.h"
+#include "tests/store_test_helpers.h"
 #include "tests/test_support.h"
 
 namespace {
-
-// A contest file as the version before the card log's reasons and the
-// judges' code wrote it, with its contest row.
-void write_version_2_file(const std::string& path, const std::string& name) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  ContestDatabase old;
-  ASSERT_TRUE(old.open(path));
-  ASSERT_TRUE(old.execute_script("PRAGMA journal_mode = WAL;"));
-  for (const char* script : layout_scripts(2)) ASSERT_TRUE(old.execute_script(script));
-  const std::string rows = "PRAGMA user_version = 2; INSERT INTO contest (name, scored_at) VALUES ('" +
-                           name + "', '2020-01-01 00:00:00');";
-  ASSERT_TRUE(old.execute_script(rows.c_str()));
-}
 
 const std::regex kSixDigits("[0-9]{6}");
 
@@ -72,7 +60,7 @@ TEST(JudgesCode, AnOlderFileGetsOneWhenOpenedAndKeepsItAfter) {
   std::string folder = desktop.path();
   std::string file = folder + "/Old Show/contest.db";
   set_contest_platform({[folder] { return folder; }, [file](const std::string&) { return file; }});
-  write_version_2_file(file, "Old Show");
+  write_contest_file_of_version(file, "Old Show", 2);
 
   ASSERT_EQ(open_contest(""), "Old Show");
   std::string code = fetch_judges_code("");

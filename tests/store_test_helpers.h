@@ -2,11 +2,15 @@
 // show that a refused command left the database exactly as it was, and a
 // check that a command rejects its argument as a malformed number or field.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "store/database.h"
+#include "store/migrations.h"
 
 // Every row of every table of the open contest as one text.
 inline std::string contest_snapshot() {
@@ -46,3 +50,19 @@ bool rejects_argument(Command command, const std::string& argument) {
 
 // A 300-digit number: far outside any 32-bit field.
 inline std::string huge_number() { return std::string(300, '9'); }
+
+// Writes, at `path`, a contest file named `name` as the program of layout
+// `version` (0..kSchemaVersion) made it, for the tests of opening older files.
+inline void write_contest_file_of_version(const std::string& path, const std::string& name,
+                                          int version) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  ContestDatabase old;
+  ASSERT_TRUE(old.open(path));
+  ASSERT_TRUE(old.execute_script("PRAGMA journal_mode = WAL;"));
+  for (const char* script : layout_scripts(version)) ASSERT_TRUE(old.execute_script(script));
+  Statement insert(old, "INSERT INTO contest (name, scored_at) VALUES (?, '2020-01-01 00:00:00');");
+  insert.bind_text(1, name);
+  insert.step();
+  const std::string set_version = "PRAGMA user_version = " + std::to_string(version) + ";";
+  ASSERT_TRUE(old.execute_script(set_version.c_str()));
+}

@@ -207,13 +207,21 @@ for (const engineName of engineNames()) {
       await engine?.close();
     });
 
+    // A phone on `card`; the Reasons Card is past its judges' code, as a
+    // judge's phone is once the code is entered.
+    async function openCard(card, size) {
+      const phone = await engine.open(`${host.base}${card.path}`, size);
+      if (card.name === 'reasons') await phone.enterCode(await host.judgesCode());
+      return phone;
+    }
+
     for (const card of CARDS) {
       test(`${card.name} card: every state passes the audit`, async () => {
         const failures = [];
         for (const { state, steps } of CARD_STATES) {
           // The placing card stores a new placing; the reasons card scores one stored above.
           const contestant = card.name === 'placing' ? '1015' : '1012';
-          const phone = await engine.open(`${host.base}${card.path}`, PHONE_SIZES[1]);
+          const phone = await openCard(card, PHONE_SIZES[1]);
           try {
             await steps(phone, card, contestant);
             await phone.run((source) => { if (!window.axe) (0, eval)(source); }, AXE_SOURCE);
@@ -231,7 +239,7 @@ for (const engineName of engineNames()) {
       });
 
       test(`${card.name} card: labels name the inputs, and every message is announced`, async () => {
-        const phone = await engine.open(`${host.base}${card.path}`, PHONE_SIZES[0]);
+        const phone = await openCard(card, PHONE_SIZES[0]);
         try {
           await phone.run(rememberLiveRegions);
           await phone.enterNumbers('1013', '1');
@@ -250,7 +258,7 @@ for (const engineName of engineNames()) {
       });
 
       test(`${card.name} card: the focused control always looks focused`, async () => {
-        const phone = await engine.open(`${host.base}${card.path}`, PHONE_SIZES[0]);
+        const phone = await openCard(card, PHONE_SIZES[0]);
         try {
           // Nothing has the focus at load: every control's unfocused look.
           const unfocused = await phone.run(focusLooks);

@@ -145,8 +145,8 @@ describe('frame and navigation', () => {
       assert.ok(hidden.length >= 20);
       assert.deepEqual([...new Set(hidden)], ['none']);
       const noPrint = await page.$$eval('.no-print', (els) => els.map((el) => el.id || el.textContent.trim().slice(0, 24)));
-      assert.deepEqual(noPrint, ['Or\u2002Open an Existing Cont', 'Back Up To\u2026', 'wifi-address-btn', 'rankings-show-hide-btn',
-        'An equal rank indicates ']);
+      assert.deepEqual(noPrint, ['Or\u2002Open an Existing Cont', 'Back Up To\u2026', 'wifi-address-btn', 'new-judges-code-btn',
+        'rankings-show-hide-btn', 'An equal rank indicates ']);
       const limits = await page.evaluate(() => Array.from(document.querySelectorAll('.table-container, main, body'),
         (el) => [getComputedStyle(el).maxHeight, getComputedStyle(el).overflowY]));
       assert.deepEqual([...new Set(limits.map((l) => l.join(' ')))], ['none visible']);
@@ -838,8 +838,11 @@ describe('wi-fi', () => {
     await withPage({ hostArgs: ['--card-port', '57372'] }, async (s) => {
       await go(s, 'wifi');
       await press(s, '#wifi-address-btn');
-      assert.match(s.replies[0], /^1:(|Placing Card: http:\/\/[0-9.]+:57372\/placing\u001f[\s\S]*Reasons Card: http:\/\/[0-9.]+:57372\/reasons\u001f[\s\S]*)$/);
-      const found = s.replies[0] !== '1:';
+      // The page asks for the open contest first: find the look-up's own reply.
+      const id = s.sent.find((m) => m.endsWith(':fetch_wifi_addresses:')).split(':')[0];
+      const reply = s.replies.find((r) => r.startsWith(id + ':'));
+      assert.match(reply, new RegExp('^' + id + ':(|Placing Card: http://[0-9.]+:57372/placing\u001f[\\s\\S]*Reasons Card: http://[0-9.]+:57372/reasons\u001f[\\s\\S]*)$'));
+      const found = reply !== id + ':';
       assert.equal(await s.page.isVisible('#wifi-no-address'), !found);
       if (found) assert.match(await s.page.$eval('#reasons-qrcode', (d) => d.textContent.trim()), /:57372\/reasons$/);
     });
@@ -1190,7 +1193,7 @@ describe('a page that comes back', () => {
       const sent = s.mark();
       await s.page.reload();
       await s.settle();
-      assert.deepEqual(sent(), ['fetch_open_contest:', 'fetch_divisions:', 'fetch_teams:', 'fetch_contestants:',
+      assert.deepEqual(sent(), ['fetch_open_contest:', 'fetch_backup_status:', 'fetch_divisions:', 'fetch_teams:', 'fetch_contestants:',
         'fetch_contestant_counts:', 'fetch_class_types:', 'fetch_classes:', 'fetch_placings:', 'fetch_placing_counts:']);
       assert.equal(await textOf(s, 'contest-name'), 'Back Again');
       assert.deepEqual(await rows(s, 'divisions-body'), [['Junior', '3', '1000']]);

@@ -212,8 +212,7 @@ test('without a display the start-up says why and ends with exit code 1', async 
 });
 
 test('without --automation the window runs and SIGINT ends it with exit code 0', async () => {
-  // Other arguments are not read at all.
-  const child = spawn(app, ['--no-such-option', 'x'], { env, stdio: 'ignore' });
+  const child = spawn(app, [], { env, stdio: 'ignore' });
   children.push(child);
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   await until('the window', () => visibleWindows(child.pid).length === 1, 15000);

@@ -1,5 +1,5 @@
-// The system's open dialog for a contest file, where the window is a native
-// one (Windows).
+// The system's open dialogs for a contest file and for a backup folder,
+// where the window is a native one (Windows).
 #pragma once
 #include <string>
 
@@ -11,3 +11,8 @@
 // started there for the call, and blocks until the dialog closes. Returns
 // the chosen file's path as UTF-8, or "" on cancel or any failure.
 std::string show_contest_file_dialog(void* owner, const std::string& folder);
+
+// The same dialog in folder mode (FOS_PICKFOLDERS), titled "Back Up To",
+// starting in `folder` ("" leaves the dialog's own choice). Returns the
+// chosen folder's path as UTF-8, or "" on cancel or any failure.
+std::string show_folder_dialog(void* owner, const std::string& folder);

@@ -39,10 +39,8 @@ LauncherStatus describe_launcher_status(const std::string& contest_name, const s
   status.placing_card = lines.size() >= 4 ? lines[0] : kNoAddressPlacing;
   status.reasons_card = lines.size() >= 4 ? lines[2] : kNoAddressReasons;
 
-  // split_fields drops a trailing empty field, and a row's reason, the last
-  // field, is mostly empty: a closing field keeps it.
-  std::vector<std::string> log = split_fields(card_log + kFieldSeparator + "end");
-  log.pop_back();
+  // Every field kept: a row's reason, its last field, is mostly empty.
+  std::vector<std::string> log = split_listing(card_log);
   std::set<std::string> phones;
   for (size_t row = 0; row + kLogFields <= log.size(); row += kLogFields) {
     // Every row is read (the log is kept short): a clock set back leaves

@@ -21,7 +21,6 @@
 #include "app/core_run.h"
 #include "app/desktop.h"
 #include "app/folder_opener.h"
-#include "app/folder_dialog.h"
 #include "app/launcher_window.h"
 #include "app/page_app.h"
 #include "app/program_options.h"

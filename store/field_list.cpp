@@ -20,6 +20,18 @@ std::vector<std::string> split_fields(const std::string& text) {
   return fields;
 }
 
+std::vector<std::string> split_listing(const std::string& listing) {
+  std::vector<std::string> out;
+  if (listing.empty()) return out;
+  size_t start = 0;
+  for (;;) {
+    size_t end = listing.find(kFieldSeparator, start);
+    out.push_back(listing.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return out;
+    start = end + 1;
+  }
+}
+
 bool is_none(const std::string& field) {
   return field == "none";
 }

@@ -13,6 +13,11 @@ constexpr char kFieldSeparator = '\x1f';
 // kept.
 std::vector<std::string> split_fields(const std::string& text);
 
+// Cuts a listing into its fields, every one kept: a trailing separator ends
+// in an empty last field (a NULL last column). The empty text, no rows, gives
+// no fields.
+std::vector<std::string> split_listing(const std::string& listing);
+
 // The marker for an entry that does not exist yet.
 bool is_none(const std::string& field);
 

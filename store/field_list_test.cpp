@@ -23,6 +23,21 @@ TEST(SplitFields, Cases) {
   for (const Case& c : cases) EXPECT_EQ(split_fields(c.text), c.fields) << c.text;
 }
 
+// A listing keeps every field, an empty last column included.
+TEST(SplitListing, Cases) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\x1f" "b\x1f", {"a", "b", ""}},
+      {"\x1f", {"", ""}},
+      {"a\x1f\x1f" "c", {"a", "", "c"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(split_listing(c.text), c.fields) << c.text;
+}
+
 TEST(ReadInt, Cases) {
   struct Case {
     std::string text;

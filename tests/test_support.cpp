@@ -67,18 +67,6 @@ std::string fields(const std::vector<std::string>& parts) {
   return out;
 }
 
-std::vector<std::string> split_listing(const std::string& listing) {
-  std::vector<std::string> out;
-  if (listing.empty()) return out;
-  size_t start = 0;
-  for (;;) {
-    size_t end = listing.find(kFieldSeparator, start);
-    out.push_back(listing.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return out;
-    start = end + 1;
-  }
-}
-
 bool wait_for_card_server(int port) {
   httplib::Client http("127.0.0.1", port);
   http.set_connection_timeout(1);

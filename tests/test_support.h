@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/bridge.h"
+#include "store/field_list.h"  // split_listing
 
 // A fresh folder under the system's temp folder, removed with everything in
 // it when the object goes.
@@ -44,9 +45,6 @@ std::string query_text(const std::string& sql);
 
 // "a", "b" -> "a", kFieldSeparator, "b".
 std::string fields(const std::vector<std::string>& parts);
-// A listing cut at every U+001F as the page cuts it: empty trailing fields
-// are kept (split_fields would drop the last one); "" gives no fields.
-std::vector<std::string> split_listing(const std::string& listing);
 
 // ringtally-host as a child process.
 class HostProcess {

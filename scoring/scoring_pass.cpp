@@ -12,6 +12,10 @@ const char kUnscoredSql[] =
     "SELECT p.id, p.placing, p.reasons_score, c.placing, c.cuts FROM placings p "
     "JOIN classes c ON c.id = p.class_id "
     "WHERE p.placing_score IS NULL AND c.placing IS NOT NULL AND c.cuts IS NOT NULL;";
+// Whether the pass has anything to do: one row at most, from the same index.
+const char kAnyUnscoredSql[] =
+    "SELECT 1 FROM placings p JOIN classes c ON c.id = p.class_id "
+    "WHERE p.placing_score IS NULL AND c.placing IS NOT NULL AND c.cuts IS NOT NULL LIMIT 1;";
 // Writes only the score columns, which no trigger watches.
 const char kUpdateScoreSql[] =
     "UPDATE placings SET placing_score = ?, total_score = ? WHERE id = ?;";
@@ -44,8 +48,12 @@ std::vector<Rescore> read_rescores() {
 }  // namespace
 
 void run_scoring_pass() {
-  // The common case, nothing changed, stays one query and no transaction.
-  if (read_rescores().empty()) return;
+  // The common case, nothing changed, stays one short query and no
+  // transaction.
+  {
+    Statement any(kAnyUnscoredSql);
+    if (!any.step()) return;
+  }
   // Begun before the statements are made, so that on an error they are
   // finalized before the rollback runs. Read again inside it, so what is
   // stored is what the transaction sees.

@@ -55,6 +55,17 @@ class SmallDisk : public ::testing::Test {
     close(fd);
   }
   void free_disk() { fs::remove(mount_point_ + "/filler"); }
+  // The first change of a contest starts an automatic copy on a thread of
+  // its own. One still running while the disk fills would give its room
+  // back when it fails, so the disk would not stay full: wait for it first.
+  static void wait_for_first_backup(HostProcess& host) {
+    for (int i = 0; i < 200; ++i) {
+      const std::string status = host.result_of("fetch_backup_status:");
+      if (status != fields({"", "", ""})) return;
+      usleep(50 * 1000);
+    }
+    FAIL() << "no automatic copy was made";
+  }
   std::string folder() const { return mount_point_; }
 
  private:
@@ -105,6 +116,7 @@ TEST_F(SmallDisk, FullDiskGivesAClearErrorAndLosesNothingAcknowledged) {
     HostProcess host({"--desktop", folder(), "--card-port", "0"});
     ASSERT_EQ(host.call("1:create_contest:Show"), "1:");
     ASSERT_EQ(host.call(std::string("2:save_class_type:") + fields({"none", "Cattle"})), "2:");
+    wait_for_first_backup(host);
     fill_disk();
     // Keep saving until the disk refuses; every save answers either success
     // or the clear error, never anything else.
@@ -161,6 +173,7 @@ TEST_F(SmallDisk, ScoresThatCannotBeStoredAnswerTheWriteError) {
     HostProcess host({"--desktop", folder(), "--card-port", "0"});
     ASSERT_EQ(host.result_of("create_contest:Show"), "");
     set_up_unscored_contest(host);
+    wait_for_first_backup(host);
     fill_disk();
     for (const char* fetch :
          {"fetch_indiv_scores:", "fetch_indiv_rankings:", "fetch_team_rankings:"}) {

@@ -364,15 +364,30 @@ for (const engineName of engineNames()) {
         const refused = `403 {"error":"${CODE_SENTENCE}"}`;
         assert.deepEqual(answers, [...Array(30).fill(refused), '429 {"error":"Too Many Requests"}']);
         // The judge's phone shares the guesser's address. The allowance grows
-        // back by one every 2 s, so more guesses come right before its look-up.
+        // back by one every 2 s, and a slow engine may take that long to
+        // submit, so the guesser keeps spending each one until the phone has
+        // its answer.
+        const wrong = code === '099999' ? '099998' : '099999';
+        const guess = () => host.postWithCode('127.0.0.1', wrong, 'save_card_reasons', '1011', '1', '40');
         await withPhone(engine, `${host.base}/reasons`, PHONE_SIZES[0], async (phone) => {
           await phone.enterNumbers('1011', '1');
-          let status = 403;
-          for (let i = 0; i < 100 && status !== 429; i += 1) {
-            ({ status } = await host.postWithCode('127.0.0.1', code === '099999' ? '099998' : '099999', 'save_card_reasons', '1011', '1', '40'));
+          let guessing = true;
+          let heldBack;
+          const allowanceSpent = new Promise((resolve) => { heldBack = resolve; });
+          const guesser = (async () => {
+            const end = Date.now() + 20000;
+            while (guessing && Date.now() < end) {
+              if ((await guess()).status === 429) heldBack(true);
+            }
+            heldBack(false);
+          })();
+          try {
+            assert.equal(await allowanceSpent, true, 'the guesser was never held back');
+            assertBox(await phone.submitNumbers(), 'error', ['Error: Too many requests. Wait a minute and try again.']);
+          } finally {
+            guessing = false;
+            await guesser;
           }
-          assert.equal(status, 429);
-          assertBox(await phone.submitNumbers(), 'error', ['Error: Too many requests. Wait a minute and try again.']);
         }, code);
         assert.deepEqual(await host.postWithCode('127.0.0.9', code, 'fetch_card_names_and_placing', '1011', '1'),
           { status: 200, body: fields(CONTESTANTS[0], CLASSES[0], '2143') });

@@ -76,6 +76,7 @@ echo $? > "${runDir}/exit"
     });
     const session = new AppSession(created, runDir);
     sessions.push(session);
+    await session.pageAtRest();
     await session.js(`window.__replies = [];
       window.chrome.webview.addEventListener('message', (event) => window.__replies.push(event.data));`);
     return session;
@@ -87,6 +88,19 @@ echo $? > "${runDir}/exit"
     this.runDir = runDir;
     this.pid = Number(fs.readFileSync(path.join(runDir, 'pid'), 'utf8'));
     this.received = 0;
+  }
+
+  // The page asks its own questions as it starts (which contest is open,
+  // then every section's lists): wait until none has been waiting for a
+  // reply for two looks in a row, so that a late one is not taken for a
+  // test's.
+  async pageAtRest() {
+    let quiet = 0;
+    await until('the page to finish its start-up questions', async () => {
+      const waiting = await this.js('return typeof pending === "undefined" ? 1 : pending.size');
+      quiet = waiting === 0 ? quiet + 1 : 0;
+      return quiet >= 2;
+    }, 10000);
   }
 
   js(script, ...args) {

@@ -76,9 +76,9 @@ echo $? > "${runDir}/exit"
     });
     const session = new AppSession(created, runDir);
     sessions.push(session);
-    await session.pageAtRest();
     await session.js(`window.__replies = [];
       window.chrome.webview.addEventListener('message', (event) => window.__replies.push(event.data));`);
+    await session.settleStartUp();
     return session;
   }
 
@@ -90,17 +90,21 @@ echo $? > "${runDir}/exit"
     this.received = 0;
   }
 
-  // The page asks its own questions as it starts (which contest is open,
-  // then every section's lists): wait until none has been waiting for a
-  // reply for two looks in a row, so that a late one is not taken for a
-  // test's.
-  async pageAtRest() {
-    let quiet = 0;
-    await until('the page to finish its start-up questions', async () => {
-      const waiting = await this.js('return typeof pending === "undefined" ? 1 : pending.size');
-      quiet = waiting === 0 ? quiet + 1 : 0;
-      return quiet >= 2;
-    }, 10000);
+  // The page asks which contest is open as it starts, and its reply may come
+  // after the test began to listen. The worker answers in order, so once a
+  // question of the test's own is answered, every earlier reply is in:
+  // those are dropped, and counting starts after it.
+  async settleStartUp() {
+    await this.js(`window.chrome.webview.postMessage('settle:fetch_open_contest:');`);
+    const at = await this.jsAsync(`const done = arguments[0];
+      const end = Date.now() + 10000;
+      (function poll() {
+        const at = window.__replies.findIndex((reply) => reply.startsWith('settle:'));
+        if (at >= 0) window.__replies.splice(0, at + 1);
+        if (at >= 0 || Date.now() > end) done(at);
+        else setTimeout(poll, 10);
+      })();`);
+    assert.ok(at >= 0, 'the page never answered a question of the test');
   }
 
   js(script, ...args) {

@@ -71,6 +71,11 @@ void request_launcher_status(RequestQueue& queue) {
   push_request(queue, kLauncherStatusReplyId, std::string(kCommand) + ":", false);
 }
 
+void LauncherStatusFeed::refresh() {
+  bool idle = false;
+  if (waiting_.compare_exchange_strong(idle, true)) request_launcher_status(queue_);
+}
+
 void LauncherStatusFeed::deliver_reply(std::string reply) {
   std::string prefix = std::string(kLauncherStatusReplyId) + ":";
   if (reply.compare(0, prefix.size(), prefix) != 0) {
@@ -78,6 +83,7 @@ void LauncherStatusFeed::deliver_reply(std::string reply) {
     return;
   }
   std::string fields = reply.substr(prefix.size());
+  waiting_ = false;
   if (fields.compare(0, 6, "ERROR:") == 0) return;
   if (show_) show_(read_launcher_status(fields));
 }

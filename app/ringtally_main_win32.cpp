@@ -21,6 +21,7 @@
 #include "app/core_run.h"
 #include "app/desktop.h"
 #include "app/folder_opener.h"
+#include "app/launcher_status.h"
 #include "app/launcher_window.h"
 #include "app/page_app.h"
 #include "app/program_options.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-const char kRunningText[] = "Ringtally Zuzu is running. Its page opens in your web browser.";
+const char kRunningText[] = "Open Ringtally shows the organiser's page in your web browser.";
 const char kNoPageText[] = "Ringtally Zuzu could not open its page: the page port is in use.";
 
 std::vector<std::string> arguments() {
@@ -89,8 +90,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
 
   Core core;
   initialize_functions(core.table);
+  add_launcher_status_command(core.table);
   set_folder_opener(open_folder_in_file_manager);
   PageServer page_server(core, ui::main_page);
+  // The window's status is asked for like any page command and its answer
+  // taken out of the replies on the worker, then handed to the window
+  // thread as a copy.
+  LauncherStatusFeed status_feed(page_server, core.queue,
+                                 [&window](const LauncherStatus& status) { window->show_status(status); });
   std::mutex url_mutex;
   std::string url;  // empty until the page can be loaded
   EndSignal end;
@@ -98,7 +105,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
   // The core runs on a thread of its own, so that the window thread can
   // wait for the whole shutdown when the session ends.
   std::thread core_thread([&] {
-    run_core(core, page_server, options.card_port, [&](CardServer&) {
+    run_core(core, status_feed, options.card_port, [&](CardServer&) {
       if (page_server.start(options.page_port)) {
         {
           std::lock_guard<std::mutex> lock(url_mutex);
@@ -121,6 +128,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
     std::lock_guard<std::mutex> lock(url_mutex);
     if (!url.empty()) open_in_browser(url);
   };
+  handlers.refresh = [&] { status_feed.refresh(); };
   handlers.end = [&] {
     end.raise();
     if (core_thread.joinable()) core_thread.join();

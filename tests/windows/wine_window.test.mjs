@@ -1,8 +1,9 @@
-// ringtally.exe under Wine on an Xvfb display: the native window appears,
-// the page it serves runs a small contest in Debian's Chromium on Linux, a
-// phone reaches its card server, and each way of ending it (close box,
-// "Quit", the end of the Windows session) shuts down in order: exit code 0
-// and the database closed.
+// ringtally.exe under Wine on an Xvfb display: the native window appears
+// with the application's icon, the page it serves runs a small contest in
+// Debian's Chromium on Linux, the window's status follows it, a phone
+// reaches its card server, and each way of ending it (close box, "Quit",
+// the end of the Windows session) shuts down in order: exit code 0 and the
+// database closed.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -14,6 +15,7 @@ import { startXvfb, until } from '../window/display.mjs';
 import { closeWindow } from '../window/x11_close.mjs';
 import { checkSecondPageSupersedes, openServedPage, runSmallContest } from './served_page.mjs';
 import { buildDir, endWineSession, makeTempDir, wine64, wineEnv, WineProcess } from './wine.mjs';
+import { control, probe, textsOf } from './window_probe.mjs';
 
 const CARD_PORT = 57451;
 const PAGE_LINE = /^Page: (http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}\/)$/;
@@ -42,9 +44,21 @@ function findWindow() {
   return ids.length ? ids[0] : null;
 }
 
-function windowSize(id) {
-  const info = x11('xwininfo', ['-id', id]);
-  return { width: Number(/Width: (\d+)/.exec(info)[1]), height: Number(/Height: (\d+)/.exec(info)[1]) };
+// The icons the window gives the desktop for its title bar and taskbar
+// (_NET_WM_ICON): each one's size and the mean colour of its opaque pixels.
+function desktopIcons(id) {
+  const text = x11('xprop', ['-id', id, '-f', '_NET_WM_ICON', '32c', ' = $0+', '_NET_WM_ICON']);
+  const numbers = (text.split('=')[1] || '').split(',').map((n) => Number(n.trim())).filter((n) => !Number.isNaN(n));
+  const icons = [];
+  for (let i = 0; i + 2 <= numbers.length;) {
+    const [width, height] = [numbers[i], numbers[i + 1]];
+    const pixels = numbers.slice(i + 2, i + 2 + width * height);
+    const opaque = pixels.filter((argb) => (argb >>> 24) > 128);
+    const mean = (shift) => Math.round(opaque.reduce((sum, argb) => sum + ((argb >>> shift) & 255), 0) / opaque.length);
+    icons.push({ width, height, rgb: [mean(16), mean(8), mean(0)] });
+    i += 2 + width * height;
+  }
+  return icons;
 }
 
 async function startApp(desktop) {
@@ -70,13 +84,18 @@ test('the window, a small contest through the served page, a phone, then the clo
   const desktop = makeTempDir('ringtally-wine-window-');
   const { app, url, window } = await startApp(desktop);
   try {
-    // 1040 x 640 at 96 dpi is the outer size; the X window is its client area.
-    const size = windowSize(window);
-    assert.ok(size.width > 1000 && size.width <= 1040 && size.height > 580 && size.height <= 640,
-      `window size ${size.width} x ${size.height}`);
+    // The application's icon, not Wine's: mostly the green of its pasture.
+    const icons = desktopIcons(window);
+    assert.ok(icons.some((icon) => icon.width === 16) && icons.some((icon) => icon.width === 32),
+      `icons of 16 and 32 pixels: ${JSON.stringify(icons)}`);
+    for (const { rgb: [r, g, b] } of icons) assert.ok(g > r + 20 && g > b + 20, `a green icon: ${JSON.stringify(icons)}`);
+    const before = probe(xvfb.display, ['show']);
+    assert.equal(textsOf(before)[0], 'No contest is open.');
 
     const first = await openServedPage(browser, url);
     await runSmallContest(first, 'Wine Fair');
+    await until('the contest in the window', () => textsOf(probe(xvfb.display, ['show']))[0] === 'Contest: Wine Fair',
+      20000, 500);
     const second = await checkSecondPageSupersedes(browser, url, first);
     await first.close();
     await second.close();
@@ -100,8 +119,11 @@ test('the window, a small contest through the served page, a phone, then the clo
 const endings = [
   {
     name: '"Quit"',
-    // The buttons sit below the line of text: "Open Ringtally", then "Quit".
-    end: (window) => x11('xdotool', ['mousemove', '--window', window, '276', '80', 'click', '1']),
+    // A click in the middle of the button; the X window is the client area.
+    end: (window) => {
+      const [left, top, width, height] = control(probe(xvfb.display, ['show']), 'Quit').box;
+      x11('xdotool', ['mousemove', '--window', window, String(left + width / 2), String(top + height / 2), 'click', '1']);
+    },
   },
   {
     name: 'the end of the Windows session (WM_QUERYENDSESSION, WM_ENDSESSION)',

@@ -17,3 +17,10 @@ wineserver="$(dirname "$wine64")/wineserver"
 "$wineserver" -k 2>/dev/null || true
 "$wine64" wineboot -u
 "$wineserver" -w
+# Wine's own fonts (fonts-wine), which this Wine does not find where Debian
+# puts them: without them the window's text falls back to another face and
+# the caption buttons, drawn in Marlett, show as letters.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [ -d /usr/share/wine/fonts ] && [ -d "$fonts" ]; then
+    cp /usr/share/wine/fonts/*.ttf "$fonts/"
+fi

@@ -16,7 +16,10 @@ import { openServedPage } from './served_page.mjs';
 import { buildDir, endWineSession, makeTempDir, SEP, WineProcess } from './wine.mjs';
 import { control, probe, screenshot, setRegistry, textsOf } from './window_probe.mjs';
 
-const CARD_PORT = 57453;
+// A port for each start: the card server binds exclusively on Windows,
+// which under Wine waits out the connections the last start left in
+// TIME_WAIT.
+const CARD_PORTS = { 96: 57453, 144: 57455 };
 const PAGE_LINE = /^Page: (http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}\/)$/;
 const OUTPUT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 'output');
 const DESKTOP_KEY = 'HKCU\\Software\\Wine\\Explorer';
@@ -27,12 +30,10 @@ const ICON_GREEN = { low: [25, 80, 40], high: [75, 155, 95] };
 
 let xvfb;
 let browser;
-let linuxCardLines;
 before(async () => {
   endWineSession();
   xvfb = await startXvfb();
   browser = await launchBrowser();
-  linuxCardLines = cardLinesOnLinux();
 });
 after(async () => {
   setRegistry(DPI_KEY, 'LogPixels', undefined);
@@ -44,21 +45,21 @@ after(async () => {
 
 // The card lines the Linux host gives on this machine, with the port the
 // Windows program listens on; null when it finds no network address.
-function cardLinesOnLinux() {
+function cardLinesOnLinux(port) {
   const run = spawnSync(process.env.RINGTALLY_HOST, ['--card-port', '0'],
     { input: JSON.stringify('1:fetch_wifi_addresses:') + '\n', encoding: 'utf8', timeout: 20000 });
   const answer = JSON.parse(run.stdout.split('\n')[0]).slice(2);
   if (answer === '') return null;
   const [placing, , reasons] = answer.split(SEP);
-  const withPort = (line) => line.replace(/:\d+\//, `:${CARD_PORT}/`);
+  const withPort = (line) => line.replace(/:\d+\//, `:${port}/`);
   return [withPort(placing), withPort(reasons)];
 }
 
 // A phone's write from its own loopback address; answered whatever it says.
-function phoneWrites(sourceAddress, body) {
+function phoneWrites(port, sourceAddress, body) {
   return new Promise((resolve, reject) => {
     const request = http.request({
-      host: '127.0.0.1', port: CARD_PORT, path: '/api/save_card_placing', method: 'POST', localAddress: sourceAddress,
+      host: '127.0.0.1', port, path: '/api/save_card_placing', method: 'POST', localAddress: sourceAddress,
       headers: { 'Content-Type': 'text/plain', 'Content-Length': Buffer.byteLength(body) },
     }, (response) => {
       let text = '';
@@ -101,7 +102,7 @@ for (const dpi of [96, 144]) {
     endWineSession();
     const desktop = makeTempDir('ringtally-wine-look-');
     const app = new WineProcess(path.join(buildDir(), 'ringtally.exe'),
-      ['--no-browser', '--desktop', desktop, '--card-port', String(CARD_PORT)], { DISPLAY: xvfb.display });
+      ['--no-browser', '--desktop', desktop, '--card-port', String(CARD_PORTS[dpi])], { DISPLAY: xvfb.display });
     try {
       const url = PAGE_LINE.exec(await app.nextLine(PAGE_LINE))[1];
       const page = await openServedPage(browser, url);
@@ -110,7 +111,7 @@ for (const dpi of [96, 144]) {
       // Two phones, one of them twice; an unknown contestant is refused, and
       // answered.
       for (const address of ['127.0.0.2', '127.0.0.3', '127.0.0.2']) {
-        assert.equal((await phoneWrites(address, ['101', '1', '1234'].join(SEP))).status, 200);
+        assert.equal((await phoneWrites(CARD_PORTS[dpi], address, ['101', '1', '1234'].join(SEP))).status, 200);
       }
       const window = await until('the status in the window', () => {
         const shown = probe(xvfb.display, ['show', '5']);
@@ -120,6 +121,7 @@ for (const dpi of [96, 144]) {
       assert.equal(window.dpi, dpi);
       assert.deepEqual(texts.slice(3), ['Phones answered in the last minute: 2',
         "Open Ringtally shows the organiser's page in your web browser.", 'Open Ringtally', 'Quit']);
+      const linuxCardLines = cardLinesOnLinux(CARD_PORTS[dpi]);
       if (linuxCardLines) assert.deepEqual(texts.slice(1, 3), linuxCardLines);
       else assert.deepEqual(texts.slice(1, 3), ['Placing Card: no network address was found.', 'Reasons Card: no network address was found.']);
       // Every line is read whole, nothing lies outside the window.

@@ -21,18 +21,24 @@ constexpr int kMinButtonWidth = 112;
 constexpr int kMinButtonHeight = 28;
 constexpr int kButtonGap = 8;
 
+int bounded(int dpi) { return std::clamp(dpi < 1 ? kBaseDpi : dpi, 1, kMaxDpi); }
+
+int scaled_to(int dpi, int pixels) { return (pixels * dpi + kBaseDpi / 2) / kBaseDpi; }
+
 }  // namespace
 
+int launcher_text_width_limit(int dpi) { return scaled_to(bounded(dpi), kMaxText); }
+
 LauncherLayout lay_out_launcher(const LauncherMeasures& measures) {
-  const int dpi = std::clamp(measures.dpi < 1 ? kBaseDpi : measures.dpi, 1, kMaxDpi);
-  auto scaled = [dpi](int pixels) { return (pixels * dpi + kBaseDpi / 2) / kBaseDpi; };
+  const int dpi = bounded(measures.dpi);
+  auto scaled = [dpi](int pixels) { return scaled_to(dpi, pixels); };
   const int margin = scaled(kMargin);
   LauncherLayout layout;
 
   layout.icon = {margin, margin, scaled(kIcon), scaled(kIcon)};
   int widest = measures.least_text_width;
   for (const LayoutSize& line : measures.lines) widest = std::max(widest, line.width);
-  layout.text_width = std::clamp(widest, scaled(kMinText), scaled(kMaxText));
+  layout.text_width = std::clamp(widest, scaled(kMinText), launcher_text_width_limit(dpi));
   const int text_left = margin + layout.icon.width + scaled(kIconGap);
   int top = margin;
   for (size_t i = 0; i < measures.lines.size(); ++i) {

@@ -34,6 +34,11 @@ struct LauncherLayout {
   int text_width = 0;              // the text column's width
 };
 
+// The widest the text column gets at `dpi`: 640 pixels at 96 dpi, scaled
+// (a `dpi` out of range bounded as below). A line that may wrap is measured
+// wrapped at this width.
+int launcher_text_width_limit(int dpi);
+
 // The layout for `measures`, in pixels of its dpi. The text column is as
 // wide as the widest line (or least_text_width), but at least 320 and at
 // most 640 pixels at 96 dpi, scaled; a wider line gets the column's width

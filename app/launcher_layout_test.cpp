@@ -105,8 +105,23 @@ TEST(LauncherLayout, ResolutionOutOfRangeIsBounded) {
   LauncherMeasures m = measures_at(96);
   m.dpi = 0;  // unknown: as 96
   EXPECT_EQ(lay_out_launcher(m).icon.width, 48);
+  EXPECT_EQ(launcher_text_width_limit(0), 640);
   m.dpi = 100000;
   EXPECT_EQ(lay_out_launcher(m).icon.width, 480);
+  EXPECT_EQ(launcher_text_width_limit(100000), 6400);
+}
+
+// A wrapped line, measured at the column's limit, keeps its lines' height
+// and its width.
+TEST(LauncherLayout, AWrappedLineKeepsItsHeight) {
+  for (int dpi : {96, 144}) {
+    LauncherMeasures m = measures_at(dpi);
+    m.lines.back() = {launcher_text_width_limit(dpi) - 3, 3 * text(1, dpi).height};
+    const LauncherLayout layout = lay_out_launcher(m);
+    EXPECT_EQ(layout.lines.back().width, launcher_text_width_limit(dpi) - 3);
+    EXPECT_EQ(layout.lines.back().height, 3 * text(1, dpi).height);
+    EXPECT_GT(layout.band_top, layout.lines.back().top + layout.lines.back().height);
+  }
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // sized to its content in the display's message font at the window's own
 // dpi (and sized again when the dpi or a line changes): the open contest as
 // its heading, the Placing Card and Reasons Card lines, the phones answered
-// in the last minute, one line of note, and the buttons "Open Ringtally"
-// and "Quit".
+// in the last minute, a note (wrapped when long), and the buttons "Open
+// Ringtally" and "Quit".
 #pragma once
 #include <functional>
 #include <memory>

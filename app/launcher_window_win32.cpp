@@ -92,14 +92,17 @@ struct LauncherWindow::Impl {
     SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
   }
 
+  // A line's size in `with`; the note wraps at the widest the column gets,
+  // and the others stay on one line.
   LayoutSize measure(HDC dc, HWND control, HFONT with) const {
     std::wstring text = text_of(control);
     if (text.empty()) text = kMeasureSample;
     HGDIOBJ before = SelectObject(dc, with);
-    SIZE size = {};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    RECT box = {0, 0, launcher_text_width_limit(dpi()), 0};
+    const UINT wrap = control == lines[kNote] ? DT_WORDBREAK : DT_SINGLELINE;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_NOPREFIX | wrap);
     SelectObject(dc, before);
-    return {size.cx, size.cy};
+    return {box.right, box.bottom};
   }
 
   // Measures every text, places every control, and sizes the window around
@@ -280,9 +283,12 @@ std::unique_ptr<LauncherWindow> LauncherWindow::create(std::string* failure) {
     *failure = "Call to CreateWindow failed!";
     return nullptr;
   }
-  for (HWND& line : impl.lines)
-    line = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS,
-                           0, 0, 0, 0, window, nullptr, instance, nullptr);
+  // Each line on one line, cut short with an ellipsis past the column's
+  // limit; the note wraps.
+  for (int i = 0; i < kLineCount; ++i)
+    impl.lines[i] = CreateWindowExW(
+        0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX | (i == kNote ? SS_LEFT : SS_LEFTNOWORDWRAP | SS_ENDELLIPSIS),
+        0, 0, 0, 0, window, nullptr, instance, nullptr);
   impl.open_button = CreateWindowExW(0, L"BUTTON", L"Open Ringtally", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                                      0, 0, 0, 0, window, reinterpret_cast<HMENU>(kOpenButton), instance, nullptr);
   impl.quit_button = CreateWindowExW(0, L"BUTTON", L"Quit", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,

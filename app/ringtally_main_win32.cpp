@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -27,6 +28,7 @@
 #include "app/program_options.h"
 #include "app/page_server.h"
 #include "app/text.h"
+#include "cards/card_server.h"
 #include "scoring/results_export.h"
 #include "store/backup.h"
 #include "store/contest.h"
@@ -36,6 +38,15 @@ namespace {
 
 const char kRunningText[] = "Open Ringtally shows the organiser's page in your web browser.";
 const char kNoPageText[] = "Ringtally Zuzu could not open its page: the page port is in use.";
+// How long the card server may take to listen before the window says it
+// does not.
+const std::chrono::seconds kCardServerStartLimit{5};
+const std::chrono::milliseconds kCardServerStartStep{50};
+
+std::string no_card_server_text(int port) {
+  return "Phones cannot reach the cards: port " + std::to_string(port) +
+         " is in use by another program. Close it, then quit and start Ringtally Zuzu again.";
+}
 
 std::vector<std::string> arguments() {
   int count = 0;
@@ -60,12 +71,27 @@ class EndSignal {
     std::unique_lock<std::mutex> lock(mutex_);
     cond_.wait(lock, [this] { return raised_; });
   }
+  // True once raised, waiting up to `limit` for it.
+  bool wait_for(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cond_.wait_for(lock, limit, [this] { return raised_; });
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable cond_;
   bool raised_ = false;
 };
+
+// Waits for the card server to listen, at most kCardServerStartLimit and
+// never past the end; true when it listens.
+bool card_server_listens(const CardServer& server, EndSignal& end) {
+  const auto give_up = std::chrono::steady_clock::now() + kCardServerStartLimit;
+  while (!server.is_listening()) {
+    if (std::chrono::steady_clock::now() >= give_up || end.wait_for(kCardServerStartStep)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -105,7 +131,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
   // The core runs on a thread of its own, so that the window thread can
   // wait for the whole shutdown when the session ends.
   std::thread core_thread([&] {
-    run_core(core, status_feed, options.card_port, [&](CardServer&) {
+    run_core(core, status_feed, options.card_port, [&](CardServer& card_server) {
       if (page_server.start(options.page_port)) {
         {
           std::lock_guard<std::mutex> lock(url_mutex);
@@ -117,6 +143,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
       } else {
         window->set_text(kNoPageText);
       }
+      // The card lines name the port whether or not it could be had; the
+      // note says when it could not.
+      if (options.card_port != 0 && !card_server_listens(card_server, end))
+        window->set_text(no_card_server_text(options.card_port));
       end.wait();
       page_server.stop();
       page_server.join();

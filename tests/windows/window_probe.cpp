@@ -67,18 +67,19 @@ HWND find_launcher(int seconds) {
   return nullptr;
 }
 
-// The width of a control's text in the system's message font at the
-// window's dpi. (The control's own font is a handle of the other process,
-// which this one cannot select.)
-int text_width(HWND control, HFONT font) {
+// Whether a control's text, in the system's message font at the window's
+// dpi, fits its box, wrapped at its width as a note is: a one-line box
+// holds it only when it needs one line. (The control's own font is a handle of the other
+// process, which this one cannot select.)
+bool text_fits(HWND control, HFONT font, int width, int height) {
   std::wstring text = text_of(control);
   HDC dc = GetDC(nullptr);
   HGDIOBJ before = SelectObject(dc, font);
-  SIZE size = {};
-  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  RECT box = {0, 0, width, 0};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK);
   SelectObject(dc, before);
   ReleaseDC(nullptr, dc);
-  return size.cx;
+  return box.right <= width && box.bottom <= height;
 }
 
 struct Controls {
@@ -92,11 +93,11 @@ BOOL CALLBACK describe_control(HWND control, LPARAM data) {
   RECT rect;
   GetWindowRect(control, &rect);
   MapWindowPoints(nullptr, controls->parent, reinterpret_cast<POINT*>(&rect), 2);
-  const int width = rect.right - rect.left;
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
   controls->items.push_back("{\"class\":" + json(class_of(control)) + ",\"text\":" + json(text_of(control)) +
-                            ",\"box\":" + box(rect.left, rect.top, width, rect.bottom - rect.top) +
+                            ",\"box\":" + box(rect.left, rect.top, width, height) +
                             ",\"visible\":" + (IsWindowVisible(control) ? "true" : "false") +
-                            ",\"fits\":" + (text_width(control, controls->font) <= width ? "true" : "false") + "}");
+                            ",\"fits\":" + (text_fits(control, controls->font, width, height) ? "true" : "false") + "}");
   return TRUE;
 }
 

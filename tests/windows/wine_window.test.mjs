@@ -8,6 +8,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import path from 'node:path';
 import { launchBrowser } from '../browser/host_bridge.mjs';
 import { createContest } from '../browser/main_helpers.mjs';
@@ -18,6 +19,7 @@ import { buildDir, endWineSession, makeTempDir, wine64, wineEnv, WineProcess } f
 import { control, probe, textsOf } from './window_probe.mjs';
 
 const CARD_PORT = 57451;
+const TAKEN_CARD_PORT = 57456;
 const PAGE_LINE = /^Page: (http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}\/)$/;
 
 let xvfb;
@@ -151,3 +153,27 @@ for (const ending of endings) {
     }
   });
 }
+
+test('with the card port taken by another program, the window says the phones cannot reach the cards', async () => {
+  const other = net.createServer();
+  await new Promise((resolve) => other.listen(TAKEN_CARD_PORT, '0.0.0.0', resolve));
+  const desktop = makeTempDir('ringtally-wine-taken-');
+  const app = new WineProcess(path.join(buildDir(), 'ringtally.exe'),
+    ['--no-browser', '--desktop', desktop, '--card-port', String(TAKEN_CARD_PORT)], { DISPLAY: xvfb.display });
+  try {
+    await app.nextLine(PAGE_LINE);
+    const note = `Phones cannot reach the cards: port ${TAKEN_CARD_PORT} is in use by another program. `
+      + 'Close it, then quit and start Ringtally Zuzu again.';
+    const shown = await until('the note', () => {
+      const window = probe(xvfb.display, ['show']);
+      return window && textsOf(window).includes(note) ? window : null;
+    }, 30000, 500);
+    assert.ok(control(shown, note).fits, 'the note is shown whole');
+    assert.ok(probe(xvfb.display, ['click', 'Quit']));
+    assert.equal(await exitCode(app), 0, app.stderr);
+  } finally {
+    app.kill();
+    other.close();
+    fs.rmSync(desktop, { recursive: true, force: true });
+  }
+});

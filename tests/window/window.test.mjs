@@ -19,7 +19,9 @@ const app = process.env.RINGTALLY_APP ?? path.join(source, 'build/ringtally');
 const outputDir = path.join(source, 'tests/output');
 // The main page as the build assembles it, the one the window embeds.
 const uiDir = process.env.RINGTALLY_UI_DIR ?? path.join(source, 'build/ui');
-const CARD_PORT = 56780;
+// The windows of this suite serve their cards here, never on the application's own port.
+const CARD_PORT = 57470;
+const cardPortArgs = ['--card-port', String(CARD_PORT)];
 
 let root, home, desktop, display, xvfb, driver, driverUrl;
 let env;
@@ -72,7 +74,7 @@ wait $!
 echo $? > "${runDir}/exit"
 `, { mode: 0o755 });
     const created = await webdriver('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: launcher, args: ['--automation'] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: launcher, args: ['--automation', ...cardPortArgs] } } },
     });
     const session = new AppSession(created, runDir);
     sessions.push(session);
@@ -230,7 +232,7 @@ test('without a display the start-up says why and ends with exit code 1', async 
 });
 
 test('without --automation the window runs and SIGINT ends it with exit code 0', async () => {
-  const child = spawn(app, [], { env, stdio: 'ignore' });
+  const child = spawn(app, cardPortArgs, { env, stdio: 'ignore' });
   children.push(child);
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   await until('the window', () => visibleWindows(child.pid).length === 1, 15000);
@@ -252,7 +254,7 @@ async function stuckPhones(count) {
 }
 
 test('closing the window ends the application with exit code 0 within 3 s, stuck phones or not', async () => {
-  const child = spawn(app, [], { env, stdio: 'ignore' });
+  const child = spawn(app, cardPortArgs, { env, stdio: 'ignore' });
   children.push(child);
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   const [id] = await until('the window', () => {
@@ -270,7 +272,7 @@ test('closing the window ends the application with exit code 0 within 3 s, stuck
 
 test('the first size follows the display resolution: 1300 by 800 at 120 dpi', async () => {
   x11('xprop', '-root', '-f', 'RESOURCE_MANAGER', '8s', '-set', 'RESOURCE_MANAGER', 'Xft.dpi:\t120');
-  const child = spawn(app, [], { env, stdio: 'ignore' });
+  const child = spawn(app, cardPortArgs, { env, stdio: 'ignore' });
   children.push(child);
   try {
     const exited = new Promise((resolve) => child.on('exit', resolve));

@@ -1,5 +1,7 @@
 #include "app/bridge.h"
 
+#include <memory>
+
 #include "app/text.h"
 
 void push_request(RequestQueue& queue, std::string reply_id, std::string payload, bool from_card) {
@@ -43,6 +45,21 @@ std::string run_command(const CommandTable& table, const std::string& payload) {
     return entry->second(argument);
   } catch (...) {
     return failure_reply(table);
+  }
+}
+
+void run_request(const CommandTable& table, const std::string& payload, Answer answer) {
+  auto given = std::make_shared<std::atomic<bool>>(false);
+  Answer once = [given, answer = std::move(answer)](std::string result) {
+    if (!given->exchange(true)) answer(std::move(result));
+  };
+  auto [name, argument] = split_at_first_colon(payload);
+  auto deferred = table.deferred.find(name);
+  if (deferred == table.deferred.end()) return once(run_command(table, payload));
+  try {
+    deferred->second(argument, once);
+  } catch (...) {
+    once(failure_reply(table));  // ignored when the command had answered already
   }
 }
 
@@ -101,6 +118,18 @@ void run_card_batch(const CommandTable& table, const std::string& name,
     card_sink.deliver_card_result(requests[i].reply_id, std::move(results[i]));
 }
 
+// Hands a result to the sink the request came from; the sinks outlive
+// every answer (the worker's stopping hook ends deferred work first).
+Answer answer_for(const QueuedRequest& request, ReplySink& page_sink, CardResultSink& card_sink) {
+  if (request.from_card)
+    return [id = request.reply_id, &card_sink](std::string result) {
+      card_sink.deliver_card_result(id, std::move(result));
+    };
+  return [id = request.reply_id, &page_sink](std::string result) {
+    page_sink.deliver_reply(id + ":" + result);
+  };
+}
+
 // Waits for requests, running the table's idle hook whenever none waits.
 // False once the worker is to stop.
 bool wait_for_requests(RequestQueue& queue, const CommandTable& table,
@@ -133,11 +162,7 @@ void run_worker(Core& core, ReplySink& page_sink, CardResultSink& card_sink) {
       continue;
     }
     QueuedRequest& request = requests.front();
-    std::string result = run_command(core.table, request.payload);
-    if (request.from_card)
-      card_sink.deliver_card_result(request.reply_id, std::move(result));
-    else
-      page_sink.deliver_reply(request.reply_id + ":" + result);
+    run_request(core.table, request.payload, answer_for(request, page_sink, card_sink));
   }
 }
 

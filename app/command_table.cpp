@@ -42,6 +42,13 @@ void arm_command_deadlines(CommandTable& table, std::chrono::milliseconds limit)
       CommandDeadline deadline(contest_database(), limit);
       return handler(arguments);
     };
+  // A deferred command's part on the worker; what it leaves to another
+  // thread runs on connections of its own.
+  for (auto& entry : table.deferred)
+    entry.second = [handler = std::move(entry.second), limit](const std::string& argument, Answer answer) {
+      CommandDeadline deadline(contest_database(), limit);
+      handler(argument, std::move(answer));
+    };
 }
 
 std::string describe_command_failure() {
@@ -104,9 +111,9 @@ void initialize_functions(CommandTable& table) {
   table.commands["fetch_score_sheets"] = without_argument(fetch_score_sheets);
   table.commands["export_results"] = without_argument(export_results);
   table.commands["open_results_folder"] = without_argument(open_results_folder);
-  table.commands["backup_contest"] = backup_contest;
-  table.commands["backup_contest_to_chosen_folder"] = without_argument(backup_contest_to_chosen_folder);
+  std::shared_ptr<CopyThread> copier = add_automatic_backups(table);
+  table.deferred["backup_contest"] = copy_off_worker(prepare_backup_contest, copier);
+  table.deferred["backup_contest_to_chosen_folder"] = copy_off_worker(prepare_backup_to_chosen_folder, copier);
   table.commands["fetch_backup_status"] = without_argument(fetch_backup_status);
-  add_automatic_backups(table);
   arm_command_deadlines(table);
 }

@@ -170,16 +170,12 @@ struct PageServer::Impl {
   std::mutex mutex;
   std::condition_variable changed;
   unsigned long long generation = 0;  // the page load being served; 0 before the first
-  std::deque<unsigned long long> request_pages;  // page load of each request the worker owes
   std::deque<Reply> replies;  // the current page's: a few written, then the waiting ones
   size_t waiting_bytes = 0;
   unsigned long long next_sequence = 1;
   unsigned long long written_up_to = 0;  // highest sequence a stream has written
   unsigned long long stream = 0;         // the open reply stream; a newer one ends it
   bool stopping = false;
-  // Held from the check of a post to its push onto the queue, so the worker
-  // answers posts in the order request_pages lists them.
-  std::mutex post_mutex;
 
   std::string base() const { return "/" + secret + "/"; }
   std::string origin() const { return "http://" + std::string(kLoopback) + ":" + std::to_string(port); }
@@ -240,19 +236,17 @@ struct PageServer::Impl {
     res.set_content(page_with_messaging(page, load), "text/html; charset=utf-8");
   }
 
+  // The message goes to the worker with its page load before its reply id
+  // ("3.17:command:..."), so that its reply, whenever it comes (a backup may
+  // answer after later requests), reaches that load or nothing.
   void take_message(const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard<std::mutex> order(post_mutex);
     unsigned long long load;
     if (!is_current(req, &load)) {
       res.status = 409;
       res.set_content("This page is no longer the one Ringtally serves.", "text/plain");
       return;
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      request_pages.push_back(load);
-    }
-    on_web_message(core, make_valid_utf8(req.body));
+    on_web_message(core, std::to_string(load) + "." + make_valid_utf8(req.body));
     res.status = 204;
   }
 
@@ -396,13 +390,13 @@ void PageServer::join() {
 
 void PageServer::deliver_reply(std::string reply) {
   Impl& impl = *impl_;
+  // A reply without a page load is for the page shown now.
+  unsigned long long load = 0;
+  const size_t dot = reply.find('.');
+  if (dot < reply.find(':') && parse_number(reply.substr(0, dot), &load)) reply.erase(0, dot + 1);
   {
     std::lock_guard<std::mutex> lock(impl.mutex);
-    unsigned long long load = impl.generation;
-    if (!impl.request_pages.empty()) {
-      load = impl.request_pages.front();
-      impl.request_pages.pop_front();
-    }
+    if (load == 0) load = impl.generation;
     if (load != impl.generation || impl.stopping) return;
     impl.waiting_bytes += reply.size();
     impl.replies.push_back({impl.next_sequence++, std::move(reply)});

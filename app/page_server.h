@@ -44,8 +44,9 @@ class PageServer : public ReplySink {
   // answer being written at most waits for its 5-second write time-out).
   void join();
 
-  // Worker thread: queues a reply for the page that sent its request; a
-  // reply to a superseded page is dropped. Never blocks on the network.
+  // Worker thread, or a deferred command's: queues a reply for the page load
+  // that sent its request (its post went to the worker under that load); a
+  // reply to a superseded load is dropped. Never blocks on the network.
   void deliver_reply(std::string reply) override;
 
  private:

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "tests/test_support.h"
 
@@ -70,6 +71,39 @@ TEST(Host, OpenFileOptionAnswersTheDialog) {
   EXPECT_EQ(host.call("2:open_contest:"),
             "2:ERROR:A contest is already open, and only one contest can be open at a time. To "
             "open another contest, close Ringtally Zuzu and start it again.");
+}
+
+// The Contest section's last backup after a restart: the closing copy of
+// the run before, from the contest's Backups folder.
+TEST(Host, TheLastBackupIsKnownAfterARestart) {
+  TempDir desktop;
+  {
+    HostProcess host({"--desktop", desktop.path(), "--card-port", "0"});
+    EXPECT_EQ(host.result_of("create_contest:Fair"), "");
+    EXPECT_EQ(host.result_of("save_division:" + fields({"none", "Junior", "3"})), "");
+    host.close_input();
+    EXPECT_EQ(host.wait(), 0);
+  }
+  const fs::path backups = fs::path(desktop.path()) / "Fair" / "Backups";
+  // The newest by its minute, then by its number: "Fair 2026-12-11 1430 (2).db".
+  std::pair<std::string, int> newest_order;
+  std::string newest;
+  for (const auto& entry : fs::directory_iterator(backups)) {
+    const std::string name = entry.path().filename().string();
+    ASSERT_EQ(name.rfind("Fair ", 0), 0u) << name;
+    const size_t open = name.find(" (");
+    const std::pair<std::string, int> order{name.substr(5, 15), open == std::string::npos ? 1 : std::stoi(name.substr(open + 2))};
+    if (newest.empty() || order > newest_order) {
+      newest_order = order;
+      newest = name;
+    }
+  }
+  const std::string stamp = newest_order.first;  // "2026-12-11 1430"
+
+  HostProcess host({"--desktop", desktop.path(), "--open-file", desktop.path() + "/Fair/contest.db", "--card-port", "0"});
+  EXPECT_EQ(host.result_of("open_contest:"), "Fair");
+  EXPECT_EQ(split_listing(host.result_of("fetch_backup_status:")),
+            (std::vector<std::string>{stamp.substr(0, 13) + ":" + stamp.substr(13), (backups / newest).string(), ""}));
 }
 
 TEST(Host, NotAContestFileIsClosedAgain) {

@@ -39,7 +39,7 @@ async function refreshBackupStatus() {
   } catch (error) {
     return;
   }
-  let text = "No backup has been made since this contest was opened.";
+  let text = "No backup of this contest was found in its Backups folder.";
   if (made) {
     const [day, time] = made.split(" ");
     text = "The last backup was made on " + day + " at " + time + ".";

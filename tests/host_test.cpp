@@ -1,8 +1,10 @@
 // ringtally-host end to end, through its standard streams.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -102,8 +104,14 @@ TEST(Host, TheLastBackupIsKnownAfterARestart) {
 
   HostProcess host({"--desktop", desktop.path(), "--open-file", desktop.path() + "/Fair/contest.db", "--card-port", "0"});
   EXPECT_EQ(host.result_of("open_contest:"), "Fair");
-  EXPECT_EQ(split_listing(host.result_of("fetch_backup_status:")),
-            (std::vector<std::string>{stamp.substr(0, 13) + ":" + stamp.substr(13), (backups / newest).string(), ""}));
+  std::vector<std::string> status = split_listing(host.result_of("fetch_backup_status:"));
+  // The Windows host under Wine names the same file by its drive: Z:\tmp\...
+  if (status.size() > 1 && status[1].rfind("Z:\\", 0) == 0) {
+    status[1].erase(0, 2);
+    std::replace(status[1].begin(), status[1].end(), '\\', '/');
+  }
+  EXPECT_EQ(status, (std::vector<std::string>{stamp.substr(0, 13) + ":" + stamp.substr(13),
+                                              (backups / newest).string(), ""}));
 }
 
 TEST(Host, NotAContestFileIsClosedAgain) {

@@ -1,4 +1,6 @@
-// card_bench [N ...]: phones on loopback against the real card server.
+// card_bench [--submissions] [N ...]: phones on loopback against the real
+// card server. --submissions runs the floors and step 1 alone (for a
+// profiler).
 //
 // For each N (default 16 64 128):
 //  1. submissions: N phones, each on its own keep-alive connection, submit a
@@ -24,9 +26,12 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -83,6 +88,20 @@ class TimingSink : public ReplySink {
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+// CPU seconds used so far by the calling thread, or by the whole process.
+double cpu_seconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Where the CPU went during the submissions: the phones' threads (the
+// client) against everything else in the process (the server and worker).
+struct CpuShare {
+  double phones = 0;
+  double process = 0;
+};
 
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
@@ -178,9 +197,10 @@ double measure_synced_commit_floor(const std::string& folder) {
 // One round: every phone submits a placing for each class; the latencies of
 // all, and the placings a second.
 double submit_round(const std::vector<int>& contestants, std::vector<double>* all,
-                    std::atomic<int>* refused) {
+                    std::atomic<int>* refused, CpuShare* cpu) {
   int n = static_cast<int>(contestants.size());
   std::vector<std::vector<double>> latencies(n);
+  std::vector<double> phone_cpu(n);
   std::atomic<int> ready{0};
   std::atomic<bool> go{false};
   std::vector<std::thread> phones;
@@ -191,8 +211,10 @@ double submit_round(const std::vector<int>& contestants, std::vector<double>* al
       client.set_keep_alive(true);
       client.set_tcp_nodelay(true);  // as phone browsers do
       client.set_read_timeout(30, 0);
+      pthread_setname_np(pthread_self(), "phone");  // perf report --sort comm tells them apart
       ++ready;
       while (!go) std::this_thread::yield();
+      double cpu_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
       for (int c = 1; c <= kClasses; ++c) {
         auto start = Clock::now();
         auto res = client.Post("/api/save_card_placing", placing_body(contestants[p], c), "text/plain");
@@ -203,13 +225,17 @@ double submit_round(const std::vector<int>& contestants, std::vector<double>* al
                     res ? res->status : 0, res ? res->body.c_str() : "");
         }
       }
+      phone_cpu[p] = cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - cpu_start;
     });
   }
   while (ready < n) std::this_thread::yield();
   auto start = Clock::now();
+  double process_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
   go = true;
   for (auto& phone : phones) phone.join();
   double elapsed = ms_since(start);
+  cpu->process += cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_start;
+  for (double used : phone_cpu) cpu->phones += used;
   size_t count = 0;
   for (auto& list : latencies) {
     all->insert(all->end(), list.begin(), list.end());
@@ -222,8 +248,9 @@ double submit_round(const std::vector<int>& contestants, std::vector<double>* al
 double measure_submissions(Core& core, TimingSink& sink, const std::vector<int>& contestants) {
   std::vector<double> all, rates;
   std::atomic<int> refused{0};
+  CpuShare cpu;
   for (int round = 0; round < kRounds; ++round) {
-    rates.push_back(submit_round(contestants, &all, &refused));
+    rates.push_back(submit_round(contestants, &all, &refused, &cpu));
     std::string id = "reset" + std::to_string(round);
     on_web_message(core, id + ":bench_reset:");
     sink.wait_for(id);
@@ -232,6 +259,12 @@ double measure_submissions(Core& core, TimingSink& sink, const std::vector<int>&
          "%.0f placings/s (median round; slowest %.0f), %d not \"true\"\n",
          all.size() / kRounds, kRounds, percentile(all, 0.5), percentile(all, 0.99),
          percentile(all, 1.0), median(rates), percentile(rates, 0.0), refused.load());
+  double placings = static_cast<double>(all.size());
+  printf("  CPU a placing: %.0f us in all, of which the phones (client) %.0f us (%.0f%%) and the "
+         "server with its worker %.0f us\n",
+         cpu.process / placings * 1e6, cpu.phones / placings * 1e6,
+         cpu.process > 0 ? 100 * cpu.phones / cpu.process : 0.0,
+         (cpu.process - cpu.phones) / placings * 1e6);
   return median(rates);
 }
 
@@ -378,7 +411,11 @@ void measure_flood(Core& core, TimingSink& sink, int port, const std::vector<int
 
 int main(int argc, char** argv) {
   std::vector<int> counts;
-  for (int i = 1; i < argc; ++i) counts.push_back(atoi(argv[i]));
+  bool submissions_only = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--submissions") submissions_only = true;
+    else counts.push_back(atoi(argv[i]));
+  }
   if (counts.empty()) counts = {16, 64, 128};
   int most = *std::max_element(counts.begin(), counts.end());
   if (most < 1 || most > 9 * 99) {
@@ -418,12 +455,16 @@ int main(int argc, char** argv) {
     double rate = measure_submissions(core, sink, contestant_numbers(n));
     if (synced_floor > 0)
       printf("  %.1f times the synced-commit floor\n", rate / synced_floor);
-    measure_idle_phones(kBenchPort, n, "card server", "/api/fetch_card_names", kNewPhones);
-    if (n <= 16) measure_library_defaults(n);
+    if (!submissions_only) {
+      measure_idle_phones(kBenchPort, n, "card server", "/api/fetch_card_names", kNewPhones);
+      if (n <= 16) measure_library_defaults(n);
+    }
     fflush(stdout);
   }
-  measure_trickling(kBenchPort);
-  measure_flood(core, sink, kBenchPort, contestant_numbers(most));
+  if (!submissions_only) {
+    measure_trickling(kBenchPort);
+    measure_flood(core, sink, kBenchPort, contestant_numbers(most));
+  }
 
   server.stop();
   server.join();

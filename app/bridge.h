@@ -40,7 +40,7 @@ using CommandHandler = std::function<std::string(const std::string&)>;
 using BatchHandler = std::function<std::vector<std::string>(const std::vector<std::string>&)>;
 
 // The most card requests of one command the worker runs as one batch.
-constexpr size_t kMaxCardBatch = 32;
+constexpr size_t kMaxCardBatch = 64;
 
 // Filled once before the worker starts, then only read (without a lock).
 struct CommandTable {

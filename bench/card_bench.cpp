@@ -105,7 +105,11 @@ double cpu_seconds(clockid_t clock) {
 struct CpuShare {
   double phones = 0;
   double process = 0;
+  double worker = 0;
 };
+
+// The worker thread's CPU clock, once it runs.
+clockid_t worker_clock = CLOCK_THREAD_CPUTIME_ID;
 
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
@@ -158,7 +162,9 @@ int connect_from(const std::string& source, int port);
 
 // A phone that speaks just enough HTTP/1.1 for step 1, on one keep-alive
 // connection from its own address, sending the head a phone's browser
-// sends with a card's post.
+// sends with a card's post, less Accept-Encoding (cpp-httplib's server,
+// measured for comparison, would gzip each answer, which this client does
+// not read).
 class LeanPhone {
  public:
   LeanPhone(std::string source, int port) : source_(std::move(source)), port_(port) {}
@@ -176,7 +182,7 @@ class LeanPhone {
                           "(KHTML, like Gecko) Chrome/120.0.0.0 Mobile Safari/537.36"
                           "\r\nContent-Type: text/plain;charset=UTF-8\r\nAccept: */*\r\nOrigin: http://" +
                           host + "\r\nReferer: http://" + host +
-                          "/placing\r\nAccept-Encoding: gzip, deflate\r\nAccept-Language: en-GB,en;q=0.9\r\n\r\n" +
+                          "/placing\r\nAccept-Language: en-GB,en;q=0.9\r\n\r\n" +
                           body;
     if (send(sock_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
       return fail();
@@ -321,10 +327,12 @@ double submit_round(const std::vector<int>& contestants, std::vector<double>* al
   while (ready < n) std::this_thread::yield();
   auto start = Clock::now();
   double process_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+  double worker_start = cpu_seconds(worker_clock);
   go = true;
   for (auto& phone : phones) phone.join();
   double elapsed = ms_since(start);
   cpu->process += cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_start;
+  cpu->worker += cpu_seconds(worker_clock) - worker_start;
   for (double used : phone_cpu) cpu->phones += used;
   size_t count = 0;
   for (auto& list : latencies) {
@@ -351,10 +359,10 @@ double measure_submissions(Core& core, TimingSink& sink, const std::vector<int>&
          percentile(all, 1.0), median(rates), percentile(rates, 0.0), refused.load());
   double placings = static_cast<double>(all.size());
   printf("  CPU a placing: %.0f us in all, of which the phones (client) %.0f us (%.0f%%) and the "
-         "server with its worker %.0f us\n",
+         "server %.0f us, the worker's share of it %.0f us\n",
          cpu.process / placings * 1e6, cpu.phones / placings * 1e6,
          cpu.process > 0 ? 100 * cpu.phones / cpu.process : 0.0,
-         (cpu.process - cpu.phones) / placings * 1e6);
+         (cpu.process - cpu.phones) / placings * 1e6, cpu.worker / placings * 1e6);
   return median(rates);
 }
 
@@ -533,6 +541,7 @@ int main(int argc, char** argv) {
   TimingSink sink;
   PendingCardRequests pending;
   std::thread worker(worker_func, std::ref(core), std::ref(sink), std::ref(pending));
+  pthread_getcpuclockid(worker.native_handle(), &worker_clock);
   CardServer server(core.queue, pending);
   server.start(kBenchPort);
   for (int i = 0; i < 5000 && !server.is_listening(); ++i)

@@ -17,7 +17,9 @@ SocketHandle open_listener(const std::string& address, int port, int backlog, in
   local.sin_port = htons(static_cast<uint16_t>(port));
   if (port < 0 || port > 65535 || inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1)
     return kNoSocket;
-  int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Non-blocking, so that a connection gone between the wait and the accept
+  // cannot leave accept_connection blocked past a stop.
+  int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (sock < 0) return kNoSocket;
   // SO_REUSEADDR on Linux never lets two sockets listen on one port.
   int yes = 1;
@@ -42,12 +44,23 @@ SocketHandle accept_connection(SocketHandle listener, SocketHandle wake) {
     if (!(fds[0].revents & POLLIN)) continue;
     int sock = accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC);
     if (sock >= 0) return sock;
-    // A connection reset before it was accepted, or a passing shortage of
-    // descriptors: the listener itself is fine, so wait again (briefly, so
-    // that a shortage does not spin).
-    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-      pollfd pause = {static_cast<int>(wake), POLLIN, 0};
-      poll(&pause, 1, 10);
+    switch (errno) {
+      case EAGAIN:
+      case EINTR:
+      case ECONNABORTED:
+      case EPROTO:
+        continue;  // the connection went before it was accepted
+      case EMFILE:
+      case ENFILE:
+      case ENOBUFS:
+      case ENOMEM: {
+        // A passing shortage: wait a moment (or for the wake) and try again.
+        pollfd pause = {static_cast<int>(wake), POLLIN, 0};
+        poll(&pause, 1, 10);
+        continue;
+      }
+      default:
+        return kNoSocket;
     }
   }
 }

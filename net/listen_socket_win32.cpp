@@ -24,6 +24,10 @@ SocketHandle open_listener(const std::string& address, int port, int backlog, in
   // port and take some of the connections; SO_EXCLUSIVEADDRUSE refuses it.
   BOOL yes = TRUE;
   setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+  // Non-blocking, so that a connection gone between the wait and the accept
+  // cannot leave accept_connection blocked past a stop.
+  u_long nonblocking = 1;
+  ioctlsocket(sock, FIONBIO, &nonblocking);
   int length = sizeof local;
   if (bind(sock, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || listen(sock, backlog) != 0 ||
       getsockname(sock, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
@@ -42,9 +46,17 @@ SocketHandle accept_connection(SocketHandle listener, SocketHandle wake) {
     if (fds[0].revents & (POLLERR | POLLNVAL)) return kNoSocket;
     if (!(fds[0].revents & POLLRDNORM)) continue;
     SOCKET sock = accept(static_cast<SOCKET>(listener), nullptr, nullptr);
-    if (sock != INVALID_SOCKET) return static_cast<SocketHandle>(sock);
-    // A connection reset before it was accepted: wait for the next (briefly,
-    // so that a shortage of sockets does not spin).
+    if (sock != INVALID_SOCKET) {
+      // An accepted socket takes the listener's mode; connections block
+      // between the calls that switch them (connection_socket_win32.cpp).
+      u_long blocking = 0;
+      ioctlsocket(sock, FIONBIO, &blocking);
+      return static_cast<SocketHandle>(sock);
+    }
+    int error = WSAGetLastError();
+    if (error == WSAEWOULDBLOCK || error == WSAECONNRESET || error == WSAEINTR) continue;
+    if (error != WSAEMFILE && error != WSAENOBUFS) return kNoSocket;
+    // A passing shortage: wait a moment (or for the wake) and try again.
     WSAPOLLFD pause = {static_cast<SOCKET>(wake), POLLRDNORM, 0};
     WSAPoll(&pause, 1, 10);
   }

@@ -1,18 +1,19 @@
 #include "net/http_request.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// Header names are ASCII; the C library's tolower would ask the locale.
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 }  // namespace
 
 bool same_header_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 bool HttpRequest::parse_head(std::string text, size_t head_bytes) {

@@ -48,7 +48,7 @@ using Answer = std::function<void(std::string result)>;
 using DeferredHandler = std::function<void(const std::string& argument, Answer answer)>;
 
 // The most card requests of one command the worker runs as one batch.
-constexpr size_t kMaxCardBatch = 32;
+constexpr size_t kMaxCardBatch = 64;
 
 // Filled once before the worker starts, then only read (without a lock).
 struct CommandTable {

@@ -7,7 +7,7 @@
 // Events from <secret>/replies.
 //
 // Each request is read whole and checked at the socket before any body is
-// read (cards/card_connection.h): any other path or method, a Host other
+// read (net/guarded_connection.h): any other path or method, a Host other
 // than 127.0.0.1:N or an Origin other than http://127.0.0.1:N is answered
 // 403, a chunked body 400, a message over 1 MiB 413. A connection that sends
 // nothing for 2 s, or takes over 5 s for a head, is closed; 128 request

@@ -17,6 +17,7 @@
 #include "app/window.h"
 #include "app/window_geometry.h"
 #include "app/zoom_levels.h"
+#include "ui/pages.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ bool GtkDesktopWindow::build(std::string* failure) {
 // window.chrome.webview for the page, and the handler its messages reach.
 WebKitUserContentManager* GtkDesktopWindow::build_page_channel() {
   WebKitUserContentManager* channel = webkit_user_content_manager_new();
-  std::string source(kWebviewScript);
+  std::string source(ui::window_messaging_script);
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kFolders[] = {"app", "store", "scoring", "cards", "ui", "tests", "tools", "bench"};
+const char* const kFolders[] = {"app", "store", "scoring", "cards", "net", "ui", "tests", "tools", "bench"};
 
 // The library a file belongs to, by its path from the source root; "" for
 // tests, tools and benchmarks, which may include anything.
@@ -30,17 +30,18 @@ std::string layer_of(const std::string& path) {
   if (folder == "app" && (name.rfind("bridge.", 0) == 0 || name.rfind("text.", 0) == 0))
     return "bridge";
   if (folder == "ui") return "pages";
-  return folder;  // app (the wiring, entry points included), store, scoring, cards
+  return folder;  // app (the wiring, entry points included), store, scoring, cards, net
 }
 
 // What each library may include besides itself.
 const std::map<std::string, std::set<std::string>> kMayUse = {
     {"bridge", {}},
     {"pages", {}},
+    {"net", {}},
     {"store", {}},
     {"scoring", {"store"}},
-    {"cards", {"store", "bridge", "pages"}},
-    {"app", {"cards", "scoring", "store", "bridge", "pages"}},
+    {"cards", {"store", "bridge", "net", "pages"}},
+    {"app", {"cards", "scoring", "store", "bridge", "net", "pages"}},
 };
 
 // Every source file's project includes ("folder/name.h"), by path.
@@ -70,6 +71,7 @@ TEST(Layers, EachLibraryIncludesOnlyWhatItMayUse) {
   auto includes = read_includes();
   ASSERT_GT(includes.count("app/bridge.h"), 0u);
   ASSERT_GT(includes.count("cards/card_server.cpp"), 0u);
+  ASSERT_GT(includes.count("net/http_server.cpp"), 0u);
   for (const auto& [path, list] : includes) {
     std::string from = layer_of(path);
     if (from.empty()) continue;

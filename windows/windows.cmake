@@ -2,7 +2,10 @@
 # .exe, the small native window with the page in a browser beside it;
 # ringtally-host.exe, the windowless host; and the installer. Included by the
 # top CMakeLists.txt once the core library exists.
-# The system libraries the platform files call.
+# The system libraries the platform files call; Windows 10 is the oldest
+# system the application runs on.
+target_compile_definitions(ringtally_net PUBLIC _WIN32_WINNT=0x0A00)
+target_link_libraries(ringtally_net PUBLIC ws2_32)
 target_link_libraries(ringtally_cards PUBLIC iphlpapi ws2_32)
 target_link_libraries(ringtally_app PUBLIC ole32 shell32 uuid user32 gdi32 advapi32 comctl32)
 # Everything, the C++ runtime and the thread library included, is linked in:
@@ -75,6 +78,7 @@ if(EXISTS ${GTEST_SOURCE_DIR}/src/gtest-all.cc)
     ${CMAKE_SOURCE_DIR}/app/platform_win32_test.cpp
     ${CMAKE_SOURCE_DIR}/app/text_test.cpp
     ${CMAKE_SOURCE_DIR}/app/page_server_test.cpp
+    ${CMAKE_SOURCE_DIR}/net/http_server_test.cpp
     ${CMAKE_SOURCE_DIR}/app/command_line_test.cpp
     ${CMAKE_SOURCE_DIR}/app/program_options_test.cpp
     ${CMAKE_SOURCE_DIR}/app/window_geometry_test.cpp

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/http_request.h"
+
 // Request line plus header lines, the blank line included, in bytes.
 constexpr size_t kMaxHeadBytes = 8192;
 // Header lines after the request line.
@@ -43,20 +45,24 @@ struct HeadVerdict {
   size_t body_bytes = 0;     // Content-Length, 0 when absent
 };
 
-// The refusal for a head that outgrew kMaxHeadBytes before its blank line.
+// The refusal for a head that outgrew the rules' head bytes before its
+// blank line.
 Refusal head_too_large();
 
-// Checks a whole head (`head` ends with the blank line's CRLF). Refusals, the
-// first that applies: 431 for more than the rules' head bytes or header
-// lines; 400 for a repeated or unreadable Host or Content-Length, or any
-// Transfer-Encoding (so no chunked body is ever read); 403 for a Host that
-// is not the rules' one (by default: not an IP literal or "localhost",
-// optional :port), an Origin present and not "http://" + Host, or a method
-// and path the rules do not allow; 415 for a Content-Encoding; 411 for a
-// POST without Content-Length; 413 for a Content-Length over the rules'
-// body bytes. Header names are matched without regard to case. A head that
-// is not HTTP enough to check (no request line) passes, for the library to
-// refuse.
+// Checks a parsed head (HttpRequest::parse_head). Refusals, the first that
+// applies: 431 for more than the rules' head bytes or header lines; 400 for
+// a head that is not HTTP/1.0 or HTTP/1.1 (HttpRequest::well_formed), a
+// repeated or unreadable Host or Content-Length, or any Transfer-Encoding
+// (so no chunked body is ever read); 403 for a Host that is not the rules'
+// one (by default: not an IP literal or "localhost", optional :port), an
+// Origin present and not "http://" + Host, or a method and path the rules
+// do not allow; 415 for a Content-Encoding; 411 for a POST without
+// Content-Length; 413 for a Content-Length over the rules' body bytes.
+// Header names are matched without regard to case.
+HeadVerdict check_request_head(const HttpRequest& head, const RequestRules& rules);
+
+// The same for a whole head in text (`head` ends with the blank line's
+// CRLF).
 HeadVerdict check_request_head(std::string_view head, const RequestRules& rules = RequestRules());
 
 // True for "127.0.0.1", "[::1]", "localhost" and those with ":port"

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "cards/connection_socket.h"
+#include "net/connection_socket.h"
 
 namespace connection_socket {
 
@@ -18,6 +18,8 @@ int millis_until(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
+
+int fd(SocketHandle sock) { return static_cast<int>(sock); }
 
 // `query` is getpeername or getsockname.
 std::string socket_address(int sock, int (*query)(int, sockaddr*, socklen_t*), int* port) {
@@ -40,9 +42,9 @@ std::string socket_address(int sock, int (*query)(int, sockaddr*, socklen_t*), i
 
 }  // namespace
 
-Wait wait_readable(socket_t sock, Clock::time_point deadline, socket_t wake) {
+Wait wait_readable(SocketHandle sock, Clock::time_point deadline, SocketHandle wake) {
   for (;;) {
-    pollfd fds[2] = {{sock, POLLIN, 0}, {wake, POLLIN, 0}};
+    pollfd fds[2] = {{fd(sock), POLLIN, 0}, {fd(wake), POLLIN, 0}};
     int n = poll(fds, 2, millis_until(deadline));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Wait::kTimeout;
@@ -52,10 +54,10 @@ Wait wait_readable(socket_t sock, Clock::time_point deadline, socket_t wake) {
   }
 }
 
-bool read_some(socket_t sock, std::string& buffer) {
+bool read_some(SocketHandle sock, std::string& buffer) {
   char chunk[4096];
   for (;;) {
-    ssize_t n = recv(sock, chunk, sizeof chunk, MSG_DONTWAIT);
+    ssize_t n = recv(fd(sock), chunk, sizeof chunk, MSG_DONTWAIT);
     if (n > 0) {
       buffer.append(chunk, static_cast<size_t>(n));
       return true;
@@ -65,54 +67,52 @@ bool read_some(socket_t sock, std::string& buffer) {
   }
 }
 
-long send_some(socket_t sock, const char* data, size_t size) {
+long send_some(SocketHandle sock, const char* data, size_t size) {
   for (;;) {
-    ssize_t n = send(sock, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    ssize_t n = send(fd(sock), data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n >= 0) return static_cast<long>(n);
     if (errno == EINTR) continue;
     return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
   }
 }
 
-bool wait_writable(socket_t sock, int millis) {
-  pollfd fd = {sock, POLLOUT, 0};
-  return poll(&fd, 1, millis) > 0 && !(fd.revents & POLLERR);
+bool wait_writable(SocketHandle sock, int millis) {
+  pollfd out = {fd(sock), POLLOUT, 0};
+  return poll(&out, 1, millis) > 0 && !(out.revents & POLLERR);
 }
 
-std::string peer_address(socket_t sock, int* port) { return socket_address(sock, getpeername, port); }
-std::string local_address(socket_t sock, int* port) { return socket_address(sock, getsockname, port); }
+std::string peer_address(SocketHandle sock, int* port) { return socket_address(fd(sock), getpeername, port); }
+std::string local_address(SocketHandle sock, int* port) { return socket_address(fd(sock), getsockname, port); }
 
-void set_no_delay(socket_t sock) {
+void set_no_delay(SocketHandle sock) {
   int yes = 1;
-  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  setsockopt(fd(sock), IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
 }
 
-void shutdown_writes(socket_t sock) { shutdown(sock, SHUT_WR); }
+void shutdown_writes(SocketHandle sock) { shutdown(fd(sock), SHUT_WR); }
 
-void close_connection(socket_t sock) {
-  shutdown(sock, SHUT_RDWR);
-  close(sock);
+void close_connection(SocketHandle sock) {
+  shutdown(fd(sock), SHUT_RDWR);
+  close(fd(sock));
 }
 
-bool make_wake_pair(socket_t pair[2]) {
-  if (pipe2(pair, O_CLOEXEC | O_NONBLOCK) == 0) return true;
-  pair[0] = pair[1] = INVALID_SOCKET;
-  return false;
+bool make_wake_pair(SocketHandle pair[2]) {
+  int ends[2];
+  pair[0] = pair[1] = kNoSocket;
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  pair[0] = ends[0];
+  pair[1] = ends[1];
+  return true;
 }
 
-void wake(socket_t write_end) {
+void wake(SocketHandle write_end) {
   char byte = 1;
-  [[maybe_unused]] ssize_t n = write(write_end, &byte, 1);
+  [[maybe_unused]] ssize_t n = write(fd(write_end), &byte, 1);
 }
 
-bool is_woken(socket_t read_end) {
-  pollfd fd = {read_end, POLLIN, 0};
-  return poll(&fd, 1, 0) > 0;
-}
-
-void release_wake_pair(socket_t pair[2]) {
+void release_wake_pair(SocketHandle pair[2]) {
   for (int i = 0; i < 2; ++i)
-    if (pair[i] >= 0) close(pair[i]);
+    if (pair[i] != kNoSocket) close(fd(pair[i]));
 }
 
 bool is_address_text(const std::string& text, Family family) {

@@ -1,4 +1,4 @@
-#include "cards/request_guard.h"
+#include "net/request_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +56,12 @@ TEST(RequestGuard, RefusesWhatTheCardServerWillNotRead) {
       {"origin of another port", head(get, {host, "Origin: http://192.168.1.20:8080"}), 403,
        R"({"error":"Forbidden"})", 0},
       {"null origin", head(get, {host, "Origin: null"}), 403, R"({"error":"Forbidden"})", 0},
+      {"not a request line", head("HELLO", {host}), 400, R"({"error":"Bad Request"})", 0},
+      {"another protocol", head("GET /placing HTTP/2.0", {host}), 400, R"({"error":"Bad Request"})", 0},
+      {"a space in the target", head("GET /a b HTTP/1.1", {host}), 400, R"({"error":"Bad Request"})", 0},
+      {"a line without a colon", head(get, {host, "X-A b"}), 400, R"({"error":"Bad Request"})", 0},
+      {"a folded line", head(get, {host, "X-A: b", " c"}), 400, R"({"error":"Bad Request"})", 0},
+      {"HTTP/1.0", head("GET /placing HTTP/1.0", {host}), 0, "", 0},
   };
   for (const Case& c : cases) {
     HeadVerdict verdict = check_request_head(c.head);

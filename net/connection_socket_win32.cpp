@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "cards/connection_socket.h"
+#include "net/connection_socket.h"
 
 namespace connection_socket {
 
@@ -14,14 +14,11 @@ int millis_until(Clock::time_point deadline) {
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
-bool ready(socket_t sock, short events, int millis) {
-  WSAPOLLFD fd = {sock, events, 0};
-  return WSAPoll(&fd, 1, millis) > 0 && !(fd.revents & POLLNVAL);
-}
+SOCKET handle(SocketHandle sock) { return static_cast<SOCKET>(sock); }
 
 using AddressQuery = int(WSAAPI*)(SOCKET, sockaddr*, int*);
 
-std::string socket_address(socket_t sock, AddressQuery query, int* port) {
+std::string socket_address(SOCKET sock, AddressQuery query, int* port) {
   sockaddr_storage address{};
   int length = sizeof address;
   char text[INET6_ADDRSTRLEN] = "";
@@ -40,16 +37,16 @@ std::string socket_address(socket_t sock, AddressQuery query, int* port) {
 }
 
 // Windows has no per-call "don't wait": the socket is switched for the call.
-void set_blocking(socket_t sock, bool blocking) {
+void set_blocking(SOCKET sock, bool blocking) {
   u_long mode = blocking ? 0 : 1;
   ioctlsocket(sock, FIONBIO, &mode);
 }
 
 }  // namespace
 
-Wait wait_readable(socket_t sock, Clock::time_point deadline, socket_t wake) {
+Wait wait_readable(SocketHandle sock, Clock::time_point deadline, SocketHandle wake) {
   for (;;) {
-    WSAPOLLFD fds[2] = {{sock, POLLRDNORM, 0}, {wake, POLLRDNORM, 0}};
+    WSAPOLLFD fds[2] = {{handle(sock), POLLRDNORM, 0}, {handle(wake), POLLRDNORM, 0}};
     int n = WSAPoll(fds, 2, millis_until(deadline));
     if (n < 0) return Wait::kTimeout;
     if (fds[1].revents) return Wait::kStopped;
@@ -58,7 +55,8 @@ Wait wait_readable(socket_t sock, Clock::time_point deadline, socket_t wake) {
   }
 }
 
-bool read_some(socket_t sock, std::string& buffer) {
+bool read_some(SocketHandle socket, std::string& buffer) {
+  SOCKET sock = handle(socket);
   char chunk[4096];
   set_blocking(sock, false);
   int n = recv(sock, chunk, sizeof chunk, 0);
@@ -68,7 +66,8 @@ bool read_some(socket_t sock, std::string& buffer) {
   return n > 0 || (n < 0 && error == WSAEWOULDBLOCK);
 }
 
-long send_some(socket_t sock, const char* data, size_t size) {
+long send_some(SocketHandle socket, const char* data, size_t size) {
+  SOCKET sock = handle(socket);
   set_blocking(sock, false);
   int n = send(sock, data, static_cast<int>(size > INT_MAX ? INT_MAX : size), 0);
   int error = n < 0 ? WSAGetLastError() : 0;
@@ -77,30 +76,34 @@ long send_some(socket_t sock, const char* data, size_t size) {
   return error == WSAEWOULDBLOCK ? 0 : -1;
 }
 
-bool wait_writable(socket_t sock, int millis) {
-  WSAPOLLFD fd = {sock, POLLWRNORM, 0};
+bool wait_writable(SocketHandle sock, int millis) {
+  WSAPOLLFD fd = {handle(sock), POLLWRNORM, 0};
   return WSAPoll(&fd, 1, millis) > 0 && !(fd.revents & (POLLERR | POLLNVAL));
 }
 
-std::string peer_address(socket_t sock, int* port) { return socket_address(sock, getpeername, port); }
-std::string local_address(socket_t sock, int* port) { return socket_address(sock, getsockname, port); }
-
-void set_no_delay(socket_t sock) {
-  BOOL yes = TRUE;
-  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
+std::string peer_address(SocketHandle sock, int* port) {
+  return socket_address(handle(sock), getpeername, port);
+}
+std::string local_address(SocketHandle sock, int* port) {
+  return socket_address(handle(sock), getsockname, port);
 }
 
-void shutdown_writes(socket_t sock) { shutdown(sock, SD_SEND); }
+void set_no_delay(SocketHandle sock) {
+  BOOL yes = TRUE;
+  setsockopt(handle(sock), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&yes), sizeof yes);
+}
 
-void close_connection(socket_t sock) {
-  shutdown(sock, SD_BOTH);
-  closesocket(sock);
+void shutdown_writes(SocketHandle sock) { shutdown(handle(sock), SD_SEND); }
+
+void close_connection(SocketHandle sock) {
+  shutdown(handle(sock), SD_BOTH);
+  closesocket(handle(sock));
 }
 
 // Windows cannot wait on a pipe and a socket at once, so the wake pair is
 // one UDP socket on 127.0.0.1 that sends its byte to itself.
-bool make_wake_pair(socket_t pair[2]) {
-  pair[0] = pair[1] = INVALID_SOCKET;
+bool make_wake_pair(SocketHandle pair[2]) {
+  pair[0] = pair[1] = kNoSocket;
   SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (sock == INVALID_SOCKET) return false;
   sockaddr_in address{};
@@ -113,20 +116,18 @@ bool make_wake_pair(socket_t pair[2]) {
     closesocket(sock);
     return false;
   }
-  pair[0] = pair[1] = sock;
+  pair[0] = pair[1] = static_cast<SocketHandle>(sock);
   return true;
 }
 
-void wake(socket_t write_end) {
+void wake(SocketHandle write_end) {
   char byte = 1;
-  if (write_end != INVALID_SOCKET) send(write_end, &byte, 1, 0);
+  if (write_end != kNoSocket) send(handle(write_end), &byte, 1, 0);
 }
 
-bool is_woken(socket_t read_end) { return read_end != INVALID_SOCKET && ready(read_end, POLLRDNORM, 0); }
-
-void release_wake_pair(socket_t pair[2]) {
-  if (pair[0] != INVALID_SOCKET) closesocket(pair[0]);
-  pair[0] = pair[1] = INVALID_SOCKET;
+void release_wake_pair(SocketHandle pair[2]) {
+  if (pair[0] != kNoSocket) closesocket(handle(pair[0]));
+  pair[0] = pair[1] = kNoSocket;
 }
 
 bool is_address_text(const std::string& text, Family family) {

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <memory>
 
+#include "app/sentences.h"
 #include "store/backup.h"
 #include "store/database.h"
 
@@ -66,7 +67,7 @@ void AutomaticBackups::copy_now(bool on_this_thread) {
     try {
       outcome = write_own_backup(source, when);
     } catch (const std::exception&) {
-      outcome = "ERROR:The automatic backup could not be made.";
+      outcome = kAutomaticBackupFailed;
     }
     record_backup_outcome(outcome, true, when);
     if (outcome.rfind("ERROR:", 0) == 0) copy_failed_ = true;

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "app/command_table.h"
+#include "commands/arguments.h"
+#include "commands/commands.h"
 #include "store/database.h"
 #include "tests/test_support.h"
 
@@ -197,17 +199,19 @@ TEST_F(BridgeTest, ABatchThatFailsRunsEachRequestOnItsOwn) {
   EXPECT_EQ(run_batch(core.table, "fail", {"1"}), (std::vector<std::string>{"ERROR:described x"}));
 }
 
-TEST(CommandTable, HoldsEveryCommand) {
+// Every page and card command the declaration holds, and nothing else; the
+// launcher's own command only where its programs add it.
+TEST(CommandTable, HoldsEveryDeclaredCommand) {
   CommandTable table;
   initialize_functions(table);
-  EXPECT_EQ(table.commands.size(), 41u);
-  for (const char* name : {"create_contest", "open_contest", "call_save_contestant",
-                           "fetch_wifi_addresses", "fetch_team_rankings", "save_card_reasons",
-                           "fetch_class_key", "fetch_score_sheets", "export_results",
-                           "open_results_folder", "fetch_card_log", "fetch_open_contest",
-                           "backup_contest", "backup_contest_to_chosen_folder",
-                           "fetch_backup_status", "fetch_judges_code", "renew_judges_code"})
-    EXPECT_EQ(table.commands.count(name), 1u) << name;
+  size_t served = 0;
+  for (const CommandShape& command : kCommands) {
+    const bool expected = command.caller != Caller::kLauncher;
+    served += expected;
+    EXPECT_EQ(table.commands.count(command.name), expected ? 1u : 0u) << command.name;
+  }
+  EXPECT_EQ(table.commands.size(), served);
+  EXPECT_GT(served, 40u);
   EXPECT_EQ(table.batches.size(), 2u);
   for (const auto& [name, batch] : table.batches) EXPECT_EQ(table.commands.count(name), 1u) << name;
   EXPECT_TRUE(table.describe_failure);
@@ -226,6 +230,8 @@ TEST(CommandTable, FailuresBecomeTheirSentences) {
   } cases[] = {
       {"closed", [](const std::string&) -> std::string { throw DatabaseNotOpen(); },
        "ERROR:A contest is not open."},
+      {"refused", [](const std::string&) -> std::string { throw ArgumentRefused("Not a valid placing."); },
+       "ERROR:Not a valid placing."},
       {"bad_number", [](const std::string& a) { return std::to_string(read_int(a)); },
        "ERROR:A number in this request is not valid."},
       {"too_big", [](const std::string&) { return std::to_string(read_int("99999999999")); },

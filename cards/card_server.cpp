@@ -15,7 +15,7 @@
 #include "cards/rate_limit.h"
 #include "cards/request_guard.h"
 #include "cards/wifi.h"
-#include "store/field_list.h"
+#include "commands/field_list.h"
 #include "ui/pages.h"
 
 namespace {

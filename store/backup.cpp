@@ -10,8 +10,10 @@
 #include <tuple>
 #include <vector>
 
+#include "commands/arguments.h"
+#include "commands/rows.h"
 #include "store/database.h"
-#include "store/field_list.h"
+#include "store/sentences.h"
 
 namespace fs = std::filesystem;
 
@@ -37,15 +39,9 @@ std::string g_last_path;
 std::string g_automatic_problem;
 BackupFolderChooser g_chooser;
 
-std::string not_found(const fs::path& folder) {
-  return "ERROR:No backup was made, because the folder " + folder.u8string() +
-         " could not be found. Check that it exists and that the USB stick is plugged in.";
-}
+std::string not_found(const fs::path& folder) { return backup_folder_not_found(folder.u8string()); }
 
-std::string not_written(const fs::path& folder) {
-  return "ERROR:The backup could not be written to the folder " + folder.u8string() +
-         ". Check that the disk has free space and that the folder can be written to.";
-}
+std::string not_written(const fs::path& folder) { return backup_not_written(folder.u8string()); }
 
 std::string local_time(std::time_t when, const char* format) {
   static std::mutex mutex;  // std::localtime shares one buffer
@@ -210,31 +206,43 @@ void record_backup_outcome(const std::string& outcome, bool automatic, std::time
   g_last_path = outcome;
 }
 
-std::string backup_contest(const std::string& folder) {
+namespace {
+
+std::string backup_to(const std::string& folder) {
   const BackupSource source = backup_source();
   const std::time_t now = std::time(nullptr);
   std::string outcome;
   if (folder.empty())
     outcome = write_own_backup(source, now);
   else if (!fs::u8path(folder).is_absolute())
-    outcome = "ERROR:The backup folder must be given as a full path.";
+    outcome = kBackupFolderNotFull;
   else
     outcome = write_backup(source, folder, backup_stamp(now));
   record_backup_outcome(outcome, false, now);
   return outcome;
 }
 
+}  // namespace
+
+std::string backup_contest(const std::string& argument) {
+  return backup_to(read_arguments(Command::backup_contest, argument)[arg::backup_contest::folder]);
+}
+
 std::string fetch_backup_status(const std::string&) {
   std::lock_guard<std::mutex> lock(g_status_mutex);
-  return g_last_made + kFieldSeparator + g_last_path + kFieldSeparator + g_automatic_problem;
+  Row status(Command::fetch_backup_status);
+  status["made"] = g_last_made;
+  status["path"] = g_last_path;
+  status["problem"] = g_automatic_problem;
+  return status.text();
 }
 
 void set_backup_folder_chooser(BackupFolderChooser chooser) { g_chooser = std::move(chooser); }
 
 std::string backup_contest_to_chosen_folder(const std::string&) {
   const std::string start = fs::u8path(contest_database().file_path()).parent_path().u8string();
-  if (!g_chooser) return "ERROR:A folder can be chosen only from the application window.";
+  if (!g_chooser) return kNoFolderChooser;
   const std::string folder = g_chooser(start);
   if (folder.empty()) return "None";
-  return backup_contest(folder);
+  return backup_to(folder);
 }

@@ -1,4 +1,4 @@
-#include "store/field_list.h"
+#include "commands/field_list.h"
 
 #include <gtest/gtest.h>
 

@@ -236,7 +236,7 @@ TEST(CommandTable, FailuresBecomeTheirSentences) {
        "ERROR:A number in this request is not valid."},
       {"too_big", [](const std::string&) { return std::to_string(read_int("99999999999")); },
        "ERROR:A number in this request is not valid."},
-      {"missing", [](const std::string& a) { return field_at(split_fields(a), 3); },
+      {"missing", [](const std::string& a) { return split_fields(a).at(3); },
        "ERROR:A number in this request is not valid."},
       {"folder",
        [](const std::string&) -> std::string {

@@ -24,32 +24,18 @@ struct ArgumentRefused : std::runtime_error {
   explicit ArgumentRefused(const char* sentence) : std::runtime_error(sentence) {}
 };
 
-// The value a field of a kind reads as: a number as int, "none" or a number
-// as an optional int, anything else as its text. A field that may be empty
-// reads as an optional of that, empty ("" or left off) as std::nullopt.
+// The value a field of a kind reads as: a text kind (Name, ContestName,
+// TeamType, Text) as its text, a Key as an optional int (none for "none"),
+// any other kind as an int. A field that may be empty reads as an optional
+// of that, empty ("" or left off) as std::nullopt.
+constexpr bool is_text_kind(FieldKind kind) {
+  return kind == FieldKind::kName || kind == FieldKind::kContestName ||
+         kind == FieldKind::kTeamType || kind == FieldKind::kText;
+}
 template <FieldKind Kind>
 struct KindValue {
-  using type = int;
-};
-template <>
-struct KindValue<FieldKind::kKey> {
-  using type = std::optional<int>;
-};
-template <>
-struct KindValue<FieldKind::kName> {
-  using type = std::string;
-};
-template <>
-struct KindValue<FieldKind::kContestName> {
-  using type = std::string;
-};
-template <>
-struct KindValue<FieldKind::kTeamType> {
-  using type = std::string;
-};
-template <>
-struct KindValue<FieldKind::kText> {
-  using type = std::string;
+  using type = std::conditional_t<is_text_kind(Kind), std::string,
+                                  std::conditional_t<Kind == FieldKind::kKey, std::optional<int>, int>>;
 };
 template <FieldKind Kind, Presence Presence_>
 using FieldValue = std::conditional_t<Presence_ == Presence::kRequired, typename KindValue<Kind>::type,

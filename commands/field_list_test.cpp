@@ -51,10 +51,4 @@ TEST(ReadInt, Cases) {
     EXPECT_THROW(read_int(big), std::out_of_range) << big;
 }
 
-TEST(FieldAt, MissingFieldIsOutOfRange) {
-  std::vector<std::string> two = {"a", "b"};
-  EXPECT_EQ(field_at(two, 1), "b");
-  EXPECT_THROW(field_at(two, 2), std::out_of_range);
-}
-
 }  // namespace

@@ -1,5 +1,6 @@
 // Fuzz target for everything that reads untrusted text: page messages, JSON
-// lines, FieldLists, integer fields and the placing score. Each input must
+// lines, FieldLists, integer fields, every command's argument and the
+// placing score. Each input must
 // neither crash nor break the properties checked below.
 //
 // Built two ways: with clang's libFuzzer (tools/fuzz/run-libfuzzer) for long
@@ -13,6 +14,7 @@
 
 #include "app/bridge.h"
 #include "app/text.h"
+#include "commands/arguments.h"
 #include "scoring/placing_score.h"
 #include "store/database.h"
 
@@ -80,6 +82,25 @@ void fuzz_commands(const std::string& text) {
   check(name == "echo" ? result == argument : result == "ERROR:Unknown function.", "dispatch");
 }
 
+// Every command's argument either reads whole or is refused with a
+// sentence; what reads has the declared number of fields, each of its kind.
+void fuzz_arguments(const std::string& text) {
+  for (size_t i = 0; i < kCommandCount; ++i) {
+    const Command command = static_cast<Command>(i);
+    const Fields declared = argument_fields(command);
+    if (declared.empty()) continue;
+    const Arguments argument(command, text);
+    try {
+      argument.check();
+    } catch (const ArgumentRefused& refused) {
+      check(refused.what()[0] != '\0', "a refusal without a sentence");
+      continue;
+    }
+    check(argument.size() >= fewest_argument_fields(command) && argument.size() <= declared.size(),
+          "a field count the declaration does not allow");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,5 +109,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_text(text);
   fuzz_score(data, size);
   fuzz_commands(text);
+  fuzz_arguments(text);
   return 0;
 }

@@ -47,15 +47,13 @@ function fieldsOf(command, names, values) {
   }).join(SEP);
 }
 
-// A listing's rows ("" is none), each an object with its fields by name.
-function rowsOf(command, names, text) {
+// A listing's whole rows ("" is none), each an object with its fields by
+// name; fields left over that make no whole row are not read.
+function rowsOf(names, text) {
   if (text === "") return [];
   const fields = text.split(SEP);
-  if (fields.length % names.length !== 0) {
-    throw new Error(command + " answered fields that make no whole rows.");
-  }
   const rows = [];
-  for (let start = 0; start < fields.length; start += names.length) {
+  for (let start = 0; start + names.length <= fields.length; start += names.length) {
     const row = {};
     names.forEach((name, i) => { row[name] = fields[start + i]; });
     rows.push(row);

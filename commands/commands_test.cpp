@@ -61,10 +61,17 @@ TEST(Commands, EachCommandsFieldsStandTogether) {
 }
 
 TEST(Commands, FieldsAreFoundByName) {
-  static_assert(row_position(Command::fetch_teams, "number") == 5);
-  static_assert(arg::save_team::coach.position == 4);
-  static_assert(fewest_argument_fields(Command::save_team) == 4);
-  static_assert(fewest_argument_fields(Command::save_placing) == 4);
+  for (size_t i = 0; i < kCommandCount; ++i) {
+    const Command command = static_cast<Command>(i);
+    const Fields row = row_fields(command);
+    for (size_t position = 0; position < row.size(); ++position)
+      EXPECT_EQ(row_position(command, row[position].name), position) << row[position].name;
+  }
+  // A handle names its field in its own command's argument.
+  const auto coach = arg::save_team::coach;
+  EXPECT_EQ(coach.command, Command::save_team);
+  EXPECT_STREQ(argument_fields(Command::save_team)[coach.position].name, "coach");
+  EXPECT_EQ(argument_fields(Command::save_team)[coach.position].presence, Presence::kMayBeAbsent);
   EXPECT_THROW(row_position(Command::fetch_teams, "no_such_field"), std::logic_error);
 }
 

@@ -25,6 +25,7 @@
 #include "app/page_app.h"
 #include "app/program_options.h"
 #include "app/page_server.h"
+#include "app/sentences.h"
 #include "app/text.h"
 #include "scoring/results_export.h"
 #include "store/backup.h"
@@ -32,9 +33,6 @@
 #include "ui/pages.h"
 
 namespace {
-
-const char kRunningText[] = "Ringtally Zuzu is running. Its page opens in your web browser.";
-const char kNoPageText[] = "Ringtally Zuzu could not open its page: the page port is in use.";
 
 std::vector<std::string> arguments() {
   int count = 0;
@@ -79,7 +77,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
     MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(utf8_to_utf16(failure).c_str()), L"Ringtally Zuzu", MB_OK);
     return 1;
   }
-  window->set_text(kRunningText);
+  window->set_text(kLauncherRunning);
 
   std::string desktop = options.has_desktop ? options.desktop : user_desktop_folder();
   void* owner = window->handle();
@@ -108,7 +106,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
         fflush(stdout);
         if (options.open_browser) window->post([&] { open_in_browser(page_server.url()); });
       } else {
-        window->set_text(kNoPageText);
+        window->set_text(kLauncherNoPage);
       }
       end.wait();
       page_server.stop();

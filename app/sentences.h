@@ -14,6 +14,10 @@ inline constexpr char kDatabaseFailed[] = "The contest database could not carry 
 inline constexpr char kAutomaticBackupFailed[] = "ERROR:The automatic backup could not be made.";
 
 // ---- The launcher window.
+inline constexpr char kLauncherRunning[] =
+    "Ringtally Zuzu is running. Its page opens in your web browser.";
+inline constexpr char kLauncherNoPage[] =
+    "Ringtally Zuzu could not open its page: the page port is in use.";
 inline constexpr char kLauncherNoContest[] = "No contest is open.";
 inline constexpr char kLauncherContest[] = "Contest: ";
 inline constexpr char kLauncherNoPlacingAddress[] = "Placing Card: no network address was found.";

@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "app/sentences.h"
+#include "store/backup.h"
 #include "store/database.h"
 
 namespace {
@@ -63,7 +65,7 @@ void AutomaticBackups::copy_now(bool on_this_thread) {
     try {
       outcome = write_own_backup(source, when);
     } catch (const std::exception&) {
-      outcome = "ERROR:The automatic backup could not be made.";
+      outcome = kAutomaticBackupFailed;
     }
     record_backup_outcome(source.file, outcome, true, when);
     if (outcome.rfind("ERROR:", 0) == 0) copy_failed_ = true;

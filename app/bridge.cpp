@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/bridge_sentences.h"
 #include "app/text.h"
 
 void push_request(RequestQueue& queue, std::string reply_id, std::string payload, bool from_card) {
@@ -23,8 +24,6 @@ void on_web_message(Core& core, const std::u16string& message) {
 
 namespace {
 
-const char kGenericFailure[] = "ERROR:This request could not be carried out.";
-
 // Called inside a catch block.
 std::string failure_reply(const CommandTable& table) {
   if (!table.describe_failure) return kGenericFailure;
@@ -40,7 +39,7 @@ std::string failure_reply(const CommandTable& table) {
 std::string run_command(const CommandTable& table, const std::string& payload) {
   auto [name, argument] = split_at_first_colon(payload);
   auto entry = table.commands.find(name);
-  if (entry == table.commands.end()) return "ERROR:Unknown function.";
+  if (entry == table.commands.end()) return kUnknownCommand;
   try {
     return entry->second(argument);
   } catch (...) {

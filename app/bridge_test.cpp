@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "app/command_table.h"
+#include "commands/arguments.h"
+#include "commands/commands.h"
 #include "store/database.h"
 #include "tests/test_support.h"
 
@@ -239,22 +241,24 @@ TEST_F(BridgeTest, ABatchThatFailsRunsEachRequestOnItsOwn) {
   EXPECT_EQ(run_batch(core.table, "fail", {"1"}), (std::vector<std::string>{"ERROR:described x"}));
 }
 
-TEST(CommandTable, HoldsEveryCommand) {
+// Every page and card command the declaration holds, and nothing else; the
+// launcher's own command only where its programs add it.
+TEST(CommandTable, HoldsEveryDeclaredCommand) {
   CommandTable table;
   initialize_functions(table);
-  EXPECT_EQ(table.commands.size(), 39u);
-  for (const char* name : {"create_contest", "open_contest", "call_save_contestant",
-                           "fetch_wifi_addresses", "fetch_team_rankings", "save_card_reasons",
-                           "fetch_class_key", "fetch_score_sheets", "export_results",
-                           "open_results_folder", "fetch_card_log", "fetch_open_contest",
-                           "fetch_backup_status", "fetch_judges_code", "renew_judges_code"})
-    EXPECT_EQ(table.commands.count(name), 1u) << name;
+  size_t served = 0;
+  for (const CommandShape& command : kCommands) {
+    const bool expected = command.caller != Caller::kLauncher;
+    const size_t registered = table.commands.count(command.name) + table.deferred.count(command.name);
+    served += expected;
+    EXPECT_EQ(registered, expected ? 1u : 0u) << command.name;
+  }
+  EXPECT_EQ(table.commands.size() + table.deferred.size(), served);
+  EXPECT_GT(served, 40u);
   // The copies the organiser asks for answer when they end, off the worker.
   EXPECT_EQ(table.deferred.size(), 2u);
-  for (const char* name : {"backup_contest", "backup_contest_to_chosen_folder"}) {
+  for (const char* name : {"backup_contest", "backup_contest_to_chosen_folder"})
     EXPECT_EQ(table.deferred.count(name), 1u) << name;
-    EXPECT_EQ(table.commands.count(name), 0u) << name;
-  }
   EXPECT_EQ(table.batches.size(), 2u);
   for (const auto& [name, batch] : table.batches) EXPECT_EQ(table.commands.count(name), 1u) << name;
   EXPECT_TRUE(table.describe_failure);
@@ -273,11 +277,13 @@ TEST(CommandTable, FailuresBecomeTheirSentences) {
   } cases[] = {
       {"closed", [](const std::string&) -> std::string { throw DatabaseNotOpen(); },
        "ERROR:A contest is not open."},
+      {"refused", [](const std::string&) -> std::string { throw ArgumentRefused("Not a valid placing."); },
+       "ERROR:Not a valid placing."},
       {"bad_number", [](const std::string& a) { return std::to_string(read_int(a)); },
        "ERROR:A number in this request is not valid."},
       {"too_big", [](const std::string&) { return std::to_string(read_int("99999999999")); },
        "ERROR:A number in this request is not valid."},
-      {"missing", [](const std::string& a) { return field_at(split_fields(a), 3); },
+      {"missing", [](const std::string& a) { return split_fields(a).at(3); },
        "ERROR:A number in this request is not valid."},
       {"folder",
        [](const std::string&) -> std::string {

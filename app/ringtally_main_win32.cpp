@@ -27,6 +27,7 @@
 #include "app/page_app.h"
 #include "app/program_options.h"
 #include "app/page_server.h"
+#include "app/sentences.h"
 #include "app/text.h"
 #include "cards/card_server.h"
 #include "scoring/results_export.h"
@@ -36,17 +37,10 @@
 
 namespace {
 
-const char kRunningText[] = "Open Ringtally shows the organiser's page in your web browser.";
-const char kNoPageText[] = "Ringtally Zuzu could not open its page: the page port is in use.";
 // How long the card server may take to listen before the window says it
 // does not.
 const std::chrono::seconds kCardServerStartLimit{5};
 const std::chrono::milliseconds kCardServerStartStep{50};
-
-std::string no_card_server_text(int port) {
-  return "Phones cannot reach the cards: port " + std::to_string(port) +
-         " is in use by another program. Close it, then quit and start Ringtally Zuzu again.";
-}
 
 std::vector<std::string> arguments() {
   int count = 0;
@@ -106,7 +100,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
     MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(utf8_to_utf16(failure).c_str()), L"Ringtally Zuzu", MB_OK);
     return 1;
   }
-  window->set_text(kRunningText);
+  window->set_text(kLauncherRunning);
 
   std::string desktop = options.has_desktop ? options.desktop : user_desktop_folder();
   void* owner = window->handle();
@@ -141,12 +135,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
         fflush(stdout);
         if (options.open_browser) window->post([&] { open_in_browser(page_server.url()); });
       } else {
-        window->set_text(kNoPageText);
+        window->set_text(kLauncherNoPage);
       }
       // The card lines name the port whether or not it could be had; the
       // note says when it could not.
       if (options.card_port != 0 && !card_server_listens(card_server, end))
-        window->set_text(no_card_server_text(options.card_port));
+        window->set_text(launcher_no_card_server(options.card_port));
       end.wait();
       page_server.stop();
       page_server.join();

@@ -8,8 +8,8 @@
 #include "cards/card_routes.h"
 #include "cards/rate_limit.h"
 #include "cards/wifi.h"
+#include "commands/field_list.h"
 #include "net/http_server.h"
-#include "store/field_list.h"
 #include "ui/pages.h"
 
 namespace {

@@ -3,24 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "commands/arguments.h"
 #include "scoring/placing_score.h"
+#include "scoring/sentences.h"
 #include "store/database.h"
 
 namespace {
 
 const char kOfficialResultSql[] = "SELECT placing, cuts FROM classes WHERE id = ?;";
-
-const char kNotAClassNumber[] = "ERROR:This is not a valid class number.";
-const char kNoSuchClass[] = "ERROR:There is no class with this number.";
-const char kNoOfficialResult[] = "ERROR:This class has no official placing and cuts.";
-
-// Enough digits for every id the store hands out, few enough to stay an int.
-const size_t kMaxIdDigits = 9;
-
-bool is_class_number(const std::string& text) {
-  return !text.empty() && text.size() <= kMaxIdDigits &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 struct OfficialResult {
   bool found = false;
@@ -56,10 +46,11 @@ std::vector<ClassKeyRow> class_key(int official, int cuts) {
   return key;
 }
 
-std::string fetch_class_key(const std::string& class_id) {
-  if (!is_class_number(class_id)) return kNotAClassNumber;
-  const OfficialResult official = official_result(read_int(class_id));
-  if (!official.found) return kNoSuchClass;
+std::string fetch_class_key(const std::string& argument) {
+  const int class_id =
+      read_arguments(Command::fetch_class_key, argument)[arg::fetch_class_key::class_id];
+  const OfficialResult official = official_result(class_id);
+  if (!official.found) return kNoClassWithNumber;
   if (!official.complete) return kNoOfficialResult;
   std::string result;
   for (const ClassKeyRow& row : class_key(official.placing, official.cuts)) {

@@ -15,10 +15,9 @@ struct ClassKeyRow {
 // are accepted (see score_placing for what unusual values mean).
 std::vector<ClassKeyRow> class_key(int official, int cuts);
 
-// Command: the argument is a class id (decimal digits). Answers a FieldList
-// of 24 rows "placing, placing score" in class_key's order, or:
-//   "ERROR:This is not a valid class number." for anything but 1 to 9 digits,
-//   "ERROR:There is no class with this number." for an unknown id,
-//   "ERROR:This class has no official placing and cuts." when either is unset.
-// Reads only; raises DatabaseNotOpen with no contest open.
+// Command: the argument is a class id. Answers a FieldList of 24 rows
+// "placing, placing score" in class_key's order, or kNoClassWithNumber for
+// an unknown id and kNoOfficialResult when its placing or cuts are unset
+// (scoring/sentences.h). Reads only; raises DatabaseNotOpen with no contest
+// open and ArgumentRefused for an argument that is not a Number.
 std::string fetch_class_key(const std::string& class_id);

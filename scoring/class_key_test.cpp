@@ -91,6 +91,7 @@ TEST_F(ClassKeyCommand, AnswersTheKeyAsPlacingAndScoreRows) {
 }
 
 TEST_F(ClassKeyCommand, RefusesBadNumbersUnknownClassesAndClassesWithoutAResult) {
+  const std::string kNotANumber = "ERROR:A number in this request is not valid.";
   const int type = add_class_type("Sheep");
   const int scored = add_class(type, "Scored", 1234, 253);
   const int bare = add_class(type, "Bare", std::nullopt, std::nullopt);
@@ -100,21 +101,21 @@ TEST_F(ClassKeyCommand, RefusesBadNumbersUnknownClassesAndClassesWithoutAResult)
   const struct {
     std::string argument, answer;
   } cases[] = {
-      {"", "ERROR:This is not a valid class number."},
-      {"abc", "ERROR:This is not a valid class number."},
-      {"-1", "ERROR:This is not a valid class number."},
-      {"+1", "ERROR:This is not a valid class number."},
-      {" 1", "ERROR:This is not a valid class number."},
-      {"1.0", "ERROR:This is not a valid class number."},
-      {std::to_string(scored) + "\x1f" "2", "ERROR:This is not a valid class number."},
-      {std::string(300, '9'), "ERROR:This is not a valid class number."},
-      {"0", "ERROR:There is no class with this number."},
+      {"", kNotANumber},
+      {"abc", kNotANumber},
+      {"-1", kNotANumber},
+      {"+1", kNotANumber},
+      {" 1", kNotANumber},
+      {"1.0", kNotANumber},
+      {"0", kNotANumber},
+      {std::to_string(scored) + "\x1f" "2", kNotANumber},
+      {std::string(300, '9'), kNotANumber},
       {"999999999", "ERROR:There is no class with this number."},
       {std::to_string(bare), "ERROR:This class has no official placing and cuts."},
       {std::to_string(no_cuts), "ERROR:This class has no official placing and cuts."},
       {std::to_string(no_placing), "ERROR:This class has no official placing and cuts."},
   };
-  for (const auto& c : cases) EXPECT_EQ(fetch_class_key(c.argument), c.answer) << c.argument;
+  for (const auto& c : cases) EXPECT_EQ(answer_of(fetch_class_key, c.argument), c.answer) << c.argument;
   EXPECT_EQ(split_listing(fetch_class_key(std::to_string(scored))).size(), 48u);
   EXPECT_EQ(query_text("SELECT group_concat(timestamp) FROM classes;"), snapshot);
 }

@@ -22,6 +22,7 @@
 #include "scoring/scoring_pass.h"
 #include "scoring/test_contest.h"
 #include "store/database.h"
+#include "store/sentences.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;

@@ -10,8 +10,10 @@
 #include <tuple>
 #include <vector>
 
+#include "commands/arguments.h"
+#include "commands/rows.h"
 #include "store/database.h"
-#include "store/field_list.h"
+#include "store/sentences.h"
 
 namespace fs = std::filesystem;
 
@@ -38,15 +40,9 @@ std::string g_last_path;
 std::string g_automatic_problem;
 BackupFolderChooser g_chooser;
 
-std::string not_found(const fs::path& folder) {
-  return "ERROR:No backup was made, because the folder " + folder.u8string() +
-         " could not be found. Check that it exists and that the USB stick is plugged in.";
-}
+std::string not_found(const fs::path& folder) { return backup_folder_not_found(folder.u8string()); }
 
-std::string not_written(const fs::path& folder) {
-  return "ERROR:The backup could not be written to the folder " + folder.u8string() +
-         ". Check that the disk has free space and that the folder can be written to.";
-}
+std::string not_written(const fs::path& folder) { return backup_not_written(folder.u8string()); }
 
 std::string local_time(std::time_t when, const char* format) {
   static std::mutex mutex;  // std::localtime shares one buffer
@@ -238,14 +234,23 @@ void record_backup_outcome(const std::string& contest_file, const std::string& o
   g_last_path = outcome;
 }
 
-BackupJob prepare_backup_contest(const std::string& folder) {
+namespace {
+
+// The copy to make into `folder`: a full path, or "" for the contest's own
+// Backups folder.
+BackupJob prepare_backup_to(const std::string& folder) {
   BackupJob job;
   job.source = backup_source();
   job.folder = folder;
   job.when = std::time(nullptr);
-  if (!folder.empty() && !fs::u8path(folder).is_absolute())
-    job.answer = "ERROR:The backup folder must be given as a full path.";
+  if (!folder.empty() && !fs::u8path(folder).is_absolute()) job.answer = kBackupFolderNotFull;
   return job;
+}
+
+}  // namespace
+
+BackupJob prepare_backup_contest(const std::string& argument) {
+  return prepare_backup_to(read_arguments(Command::backup_contest, argument)[arg::backup_contest::folder]);
 }
 
 std::string make_backup(const BackupJob& job) {
@@ -257,24 +262,27 @@ std::string make_backup(const BackupJob& job) {
   return outcome;
 }
 
-std::string backup_contest(const std::string& folder) { return make_backup(prepare_backup_contest(folder)); }
+std::string backup_contest(const std::string& argument) { return make_backup(prepare_backup_contest(argument)); }
 
 std::string fetch_backup_status(const std::string&) {
   const std::string contest = contest_database().is_open() ? contest_database().file_path() : std::string();
-  std::string made, path, problem;
+  Row status(Command::fetch_backup_status);
   {
     std::lock_guard<std::mutex> lock(g_status_mutex);
-    problem = g_automatic_problem;
+    status["problem"] = g_automatic_problem;
     if (!contest.empty() && contest == g_last_contest) {
-      made = g_last_made;
-      path = g_last_path;
+      status["made"] = g_last_made;
+      status["path"] = g_last_path;
     }
   }
-  if (!contest.empty() && made.empty()) {
+  if (!contest.empty() && status["made"].empty()) {
     Statement name(kContestName);
+    std::string made, path;
     if (name.step()) newest_own_copy(contest, name.column_text(0), &made, &path);
+    status["made"] = made;
+    status["path"] = path;
   }
-  return made + kFieldSeparator + path + kFieldSeparator + problem;
+  return status.text();
 }
 
 void set_backup_folder_chooser(BackupFolderChooser chooser) { g_chooser = std::move(chooser); }
@@ -283,7 +291,7 @@ BackupJob prepare_backup_to_chosen_folder(const std::string&) {
   const std::string start = fs::u8path(contest_database().file_path()).parent_path().u8string();
   BackupJob job;
   if (!g_chooser) {
-    job.answer = "ERROR:A folder can be chosen only from the application window.";
+    job.answer = kNoFolderChooser;
     return job;
   }
   const std::string folder = g_chooser(start);
@@ -293,7 +301,7 @@ BackupJob prepare_backup_to_chosen_folder(const std::string&) {
   }
   // The time the organiser spent choosing is not the command's.
   contest_database().restart_deadline();
-  return prepare_backup_contest(folder);
+  return prepare_backup_to(folder);
 }
 
 std::string backup_contest_to_chosen_folder(const std::string& ignored) {

@@ -24,6 +24,10 @@ TEST(Host, CreatesAContestAndAnswersEveryMessage) {
   EXPECT_EQ(host.call("2:create_contest:Spring Show"),
             "2:ERROR:This contest already exists on your desktop.");
   EXPECT_EQ(host.call("3:create_contest:../escape"), "3:ERROR:This is not a valid contest name.");
+  EXPECT_EQ(host.call("4:create_contest:a/b"),
+            "4:ERROR:A contest name cannot hold a slash, a backslash, a tab, a line break or any "
+            "other control character.");
+  EXPECT_FALSE(fs::exists(desktop.path() + "/a"));
   host.close_input();
   EXPECT_EQ(host.wait(), 0);
 }
@@ -51,11 +55,12 @@ TEST(Host, OddInputIsSkippedAndTextSurvivesTheRoundTrip) {
   TempDir desktop;
   HostProcess host({"--desktop", desktop.path(), "--card-port", "0"});
   host.send_raw("not json\n\n\"unterminated\n");
-  // Markup, quotes, separators, non-ASCII and a lone surrogate in one name.
-  host.send_raw("\"1:create_contest:<b>\\\"Q\\\"</b> \\u00e9 \\ud800\"\n");
+  // Markup, quotes, non-ASCII and a lone surrogate in one name (a contest
+  // name is one folder: no slash).
+  host.send_raw("\"1:create_contest:<b>\\\"Q\\\"<b> \\u00e9 \\ud800\"\n");
   std::string reply = host.receive();
   EXPECT_EQ(reply, "1:");
-  EXPECT_TRUE(fs::is_directory(desktop.path() + "/<b>\"Q\"</b> \xC3\xA9 \xEF\xBF\xBD"));
+  EXPECT_TRUE(fs::is_directory(desktop.path() + "/<b>\"Q\"<b> \xC3\xA9 \xEF\xBF\xBD"));
 }
 
 TEST(Host, OpenFileOptionAnswersTheDialog) {

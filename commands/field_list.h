@@ -25,6 +25,3 @@ bool is_none(const std::string& field);
 // up to the first non-digit. Raises std::invalid_argument without digits and
 // std::out_of_range outside the 32-bit signed range.
 int read_int(const std::string& text);
-
-// fields[index], or std::out_of_range when fewer fields arrived.
-const std::string& field_at(const std::vector<std::string>& fields, size_t index);

@@ -1,4 +1,4 @@
-#include "store/field_list.h"
+#include "commands/field_list.h"
 
 #include <gtest/gtest.h>
 
@@ -49,12 +49,6 @@ TEST(ReadInt, Cases) {
     EXPECT_THROW(read_int(bad), std::invalid_argument) << bad;
   for (std::string big : {std::string("2147483648"), std::string("-2147483649"), std::string(300, '9')})
     EXPECT_THROW(read_int(big), std::out_of_range) << big;
-}
-
-TEST(FieldAt, MissingFieldIsOutOfRange) {
-  std::vector<std::string> two = {"a", "b"};
-  EXPECT_EQ(field_at(two, 1), "b");
-  EXPECT_THROW(field_at(two, 2), std::out_of_range);
 }
 
 }  // namespace

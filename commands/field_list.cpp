@@ -1,4 +1,4 @@
-#include "store/field_list.h"
+#include "commands/field_list.h"
 
 #include <stdexcept>
 
@@ -38,9 +38,4 @@ bool is_none(const std::string& field) {
 
 int read_int(const std::string& text) {
   return std::stoi(text);
-}
-
-const std::string& field_at(const std::vector<std::string>& fields, size_t index) {
-  if (index >= fields.size()) throw std::out_of_range("missing field");
-  return fields[index];
 }

@@ -99,6 +99,8 @@ void fuzz_request_head(const std::string& text) {
           "a head that breaks the rules passed");
   std::string rest = request.split_off(text.size() / 2);
   check(request.text() + rest == text, "split lost bytes");
+}
+
 // Every command's argument either reads whole or is refused with a
 // sentence; what reads has the declared number of fields, each of its kind.
 void fuzz_arguments(const std::string& text) {

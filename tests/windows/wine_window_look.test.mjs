@@ -108,7 +108,7 @@ for (const dpi of [96, 144]) {
       // What the window showed last, so that a wait that runs out says it.
       let last = null;
       const window = await until('the status in the window', () => {
-        last = probe(wine.xvfb.display, ['show', '5']);
+        last = probe(wine.xvfb.display, ['show', '5'], 20000);
         return last && textsOf(last)[0] === `Contest: ${name}` && textsOf(last)[3].endsWith(': 2') ? last : null;
       }, 90000, 500).catch((error) => {
         throw new Error(`${error.message}; it showed ${last ? JSON.stringify(textsOf(last)) : 'no window'}; `

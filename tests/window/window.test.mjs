@@ -955,3 +955,91 @@ test('Back Up To…: GTK\'s folder chooser takes a typed folder, Cancel does not
   assert.equal(await session.exitCode(), 0);
   await session.end();
 });
+
+// Card Entry in the window, typed on the real keyboard (xdotool): a card
+// saved at once, then double keying with one card whose keyings differ.
+test('Card Entry by keyboard, and double keying with a dispute settled by a third keying', async () => {
+  const session = await AppSession.start();
+  await until('the window', () => session.mainWindow(), 10000);
+  const name = 'Paper Window';
+  await webdriver('POST', `/session/${session.id}/element/${Object.values(await webdriver('POST',
+    `/session/${session.id}/element`, { using: 'css selector', value: '#contest-name-inp' }))[0]}/value`, { text: name });
+  await session.click('#create-contest-btn');
+  const page = (script) => session.js(script);
+  await until('the contest', async () => (await page(`return document.getElementById('contest-name').textContent`)) === name);
+  // Contestants 1011 to 1013 and two classes judged 1234 with cuts 253.
+  const setup = ['save_division:none\u001fJunior\u001f3', 'save_team:none\u001f1000\u001fBlue\u001fTeam\u001f',
+    'call_save_contestant:none\u001f1010\u001fAnn', 'call_save_contestant:none\u001f1010\u001fBob',
+    'call_save_contestant:none\u001f1010\u001fCy', 'save_class_type:none\u001fCattle',
+    'save_class:none\u001f1\u001fAngus\u001f1234\u001f253', 'save_class:none\u001f1\u001fHereford\u001f1234\u001f253'];
+  for (const [i, message] of setup.entries()) assert.equal(await session.answer(`c${i}:${message}`), `c${i}:`);
+  // The sections' Clear buttons fill their tables again from the host.
+  await page(`document.getElementById('clear-contestant-btn').click();
+    document.getElementById('clear-class-btn').click();`);
+  await until('the tables', async () => (await page(`return document.querySelectorAll('#contestants-body tr').length +
+    ' ' + document.querySelectorAll('#card-entry-classes input[data-class-id]').length`)) === '3 2', 10000);
+  await session.click('nav a[data-page="placings"]');
+  await page(`document.getElementById('card-entry-contestant-inp').focus()`);
+  session.focus();
+
+  const state = () => page(`return {
+    focus: document.activeElement.id,
+    status: document.getElementById('card-entry-status').textContent,
+    contestant: document.getElementById('card-entry-contestant-inp').value,
+    notes: Array.from(document.querySelectorAll('#card-entry-classes .card-entry-note'), (n) => n.textContent),
+    placings: Array.from(document.querySelectorAll('#placings-body tr'), (tr) =>
+      Array.from(tr.cells, (c) => c.textContent).slice(0, 3).join(' ')).sort(),
+    cards: Array.from(document.querySelectorAll('#placings-grid-table tbody tr'), (tr) =>
+      tr.cells[1].textContent + ' ' + (document.querySelector('#placings-grid-table thead th:nth-child(3)').textContent === 'Card'
+        ? tr.cells[2].textContent : '-')),
+  }`);
+  const typed = (keys) => x11('xdotool', 'type', '--delay', '40', keys);
+  const key = (name) => x11('xdotool', 'key', name);
+  // Types a card and saves it with Enter; waits for the host's word.
+  const keyCard = async (keys, status) => {
+    if (keys) typed(keys);
+    await until('Save Card to have the focus', async () => (await state()).focus === 'save-card-entry-btn', 5000);
+    key('Return');
+    await until(`"${status}"`, async () => (await state()).status === status, 10000);
+  };
+
+  // Once: the card counts at once and the form is ready for the next. Enter
+  // passes the second class by, which is not on this card.
+  typed('10111234');
+  await until('the second class', async () => (await state()).focus === 'card-entry-class-2', 5000);
+  key('Return');
+  await keyCard('', 'The card of contestant 1011, Ann, is saved.');
+  assert.deepEqual((await state()).placings, ['1 1011 1234']);
+  assert.equal((await state()).focus, 'card-entry-contestant-inp');
+
+  // Double keying on, with the keyboard in the Contest section.
+  await session.click('nav a[data-page="contest"]');
+  await page(`document.getElementById('double-entry-inp').focus()`);
+  key('space');
+  await until('double keying on', async () => page(`return document.getElementById('card-entry-mode').textContent.startsWith('Double')`), 5000);
+  await session.click('nav a[data-page="placings"]');
+  await page(`document.getElementById('card-entry-contestant-inp').focus()`);
+
+  await keyCard('101221432134', 'The card of contestant 1012 is keyed once. It counts once it has been keyed a second time.');
+  await keyCard('101313244321', 'The card of contestant 1013 is keyed once. It counts once it has been keyed a second time.');
+  await keyCard('101221432134', 'The card of contestant 1012 is verified: two keyings agree, and it counts.');
+  // One digit differs in class 2: nothing counts, class 2 is marked, the
+  // card waits to be keyed once more from the paper.
+  await keyCard('101313244312', 'The keyings of the card of contestant 1013 differ in class 2. ' +
+    'Check the paper card and key it once more.');
+  let now = await state();
+  assert.equal(now.focus, 'card-entry-class-1');
+  assert.equal(now.contestant, '1013');
+  assert.deepEqual(now.notes, ['', 'The keyings differ here: check the paper card.']);
+  assert.deepEqual(now.placings, ['1 1011 1234', '1 1012 2143', '2 1012 2134']);
+  assert.deepEqual(now.cards, ['1011 ', '1012 verified', '1013 in dispute']);
+  await keyCard('13244321', 'The card of contestant 1013 is verified: two keyings agree, and it counts.');
+  now = await state();
+  assert.deepEqual(now.placings, ['1 1011 1234', '1 1012 2143', '1 1013 1324', '2 1012 2134', '2 1013 4321']);
+  assert.deepEqual(now.cards, ['1011 ', '1012 verified', '1013 verified']);
+  assert.equal(x11('sqlite3', path.join(desktop, name, 'contest.db'), 'SELECT double_keying FROM contest;'), '1');
+  assert.equal(await session.alertText(), null);
+  process.kill(session.pid, 'SIGTERM');
+  assert.equal(await session.exitCode(), 0);
+  await session.end();
+});

@@ -252,7 +252,10 @@ std::string save_double_keying(const std::string& on) {
     while (once.step()) contestants.push_back(once.column_int(0));
     for (int contestant : contestants) {
       const std::vector<Card> keyings = waiting_keyings(contestant);
-      if (keyings.size() == 1) count_card(contestant, keyings.front());
+      if (keyings.size() != 1) continue;
+      // Counted after one keying: no longer verified, whatever it was before.
+      count_card(contestant, keyings.front());
+      run_for_contestant(kUnmarkVerified, contestant);
     }
     counted = static_cast<int>(contestants.size());
   }

@@ -42,7 +42,8 @@ std::string fetch_card_keyings(const std::string& ignored);
 
 // "on" or "off": whether Card Entry asks for every card twice.
 std::string fetch_double_keying(const std::string& ignored);
-// "on" or "off". Turning it off counts every card keyed once, in the same
-// transaction, and answers cards_now_counted (or "" when there was none);
+// "on" or "off". Turning it off counts every card keyed once (not marked
+// verified: one keying checked it), in the same transaction, and answers
+// cards_now_counted (or "" when there was none);
 // cards in dispute stay so until they are keyed again.
 std::string save_double_keying(const std::string& on);

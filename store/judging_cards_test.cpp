@@ -252,10 +252,18 @@ TEST_F(JudgingCards, AVerifiedCardKeyedAgainOnceIsNoLongerVerified) {
             card_keyed_once(1011));
   EXPECT_EQ(fetch_card_keyings(""), fields({"1011", "keyed once"}));
   EXPECT_EQ(stored(1011), "1:1234");
+  // Counted when double keying goes off, after one keying: not verified.
   ASSERT_EQ(save_double_keying("off"), cards_now_counted(1));
-  EXPECT_EQ(fetch_card_keyings(""), fields({"1011", "verified"}));
-  ASSERT_EQ(answer_of(save_judging_card, card("1011", {"2", "2134"})).rfind("Contestant 1011", 0), 0u);
-  ASSERT_EQ(answer_of(replace_judging_card, card("1011", {"2", "2134"})), "");
+  EXPECT_EQ(stored(1011), "1:1234 2:2143");
+  EXPECT_EQ(fetch_card_keyings(""), "");
+  // Verified again, then keyed once with double keying off: not verified.
+  ASSERT_EQ(save_double_keying("on"), "");
+  ASSERT_EQ(answer_of(save_judging_card, card("1012", {"1", "1234"})), card_keyed_once(1012));
+  ASSERT_EQ(answer_of(save_judging_card, card("1012", {"1", "1234"})), card_verified(1012));
+  ASSERT_EQ(save_double_keying("off"), "");
+  EXPECT_EQ(fetch_card_keyings(""), fields({"1012", "verified"}));
+  ASSERT_EQ(answer_of(save_judging_card, card("1012", {"1", "2134"})).rfind("Contestant 1012", 0), 0u);
+  ASSERT_EQ(answer_of(replace_judging_card, card("1012", {"1", "2134"})), "");
   EXPECT_EQ(fetch_card_keyings(""), "");
 }
 

@@ -109,11 +109,15 @@ describe('card entry', () => {
       await page.keyboard.type('1019');
       assert.deepEqual(await cardNotes(s, 'card-entry-contestant-inp'), ['true', 'No contestant has this number.']);
       assert.equal(await focusedId(s), 'card-entry-contestant-inp');
+      const noteColour = () => page.$eval('#card-entry-contestant-note', (note) => getComputedStyle(note).color);
+      const wrongColour = await noteColour();
       await page.keyboard.press('Enter');
       assert.equal(await focusedId(s), 'card-entry-contestant-inp');
       await page.keyboard.press('Backspace');
       await page.keyboard.type('3');
       assert.deepEqual(await cardNotes(s, 'card-entry-contestant-inp'), [null, 'Cy, Blue']);
+      // A name found is not said in the colour of a mistake.
+      assert.notEqual(await noteColour(), wrongColour);
 
       // A placing that cannot become one is marked as it is typed; one cut
       // short is marked when it is left.

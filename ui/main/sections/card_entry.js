@@ -38,7 +38,8 @@ function placingState(text) {
 function setNote(input, text, kind) {
   const note = noteOf(input);
   note.textContent = text;
-  note.className = kind ? "card-entry-note " + kind : "card-entry-note";
+  note.classList.remove("wrong", "stored", "differ");
+  if (kind) note.classList.add(kind);
   if (kind === "wrong") input.setAttribute("aria-invalid", "true");
   else input.removeAttribute("aria-invalid");
 }

@@ -961,8 +961,8 @@ test('Back Up To…: GTK\'s folder chooser takes a typed folder, Cancel does not
 // A window with a contest of four contestants (Ann, Bob, Cy and Di, 1011 to
 // 1014) and two cattle classes judged 1234 with cuts 253, so a placing's
 // score is a worked example (1234 50, 2134 48, 1243 47, 1324 45, 2143 45,
-// 4321 15). Leaves the focus in Card Entry's number, with the X keyboard's
-// focus on the window. Answers the session, the page's state and keys.
+// 4321 15). Leaves the focus in Card Entry's number, reached by Tab, with
+// the X keyboard's focus on the window. Answers the session, the page's state and keys.
 async function cardEntryWindow(name) {
   const session = await AppSession.start();
   await until('the window', () => session.mainWindow(), 10000);
@@ -981,9 +981,6 @@ async function cardEntryWindow(name) {
     document.getElementById('clear-class-btn').click();`);
   await until('the tables', async () => (await page(`return document.querySelectorAll('#contestants-body tr').length +
     ' ' + document.querySelectorAll('#card-entry-classes input[data-class-id]').length`)) === '4 2', 10000);
-  await session.click('nav a[data-page="placings"]');
-  await page(`document.getElementById('card-entry-contestant-inp').focus()`);
-  session.focus();
 
   const rowsOf = (body) => `Array.from(document.querySelectorAll('#${body} tr'), (tr) => Array.from(tr.cells, (c) => c.textContent))`;
   const state = () => page(`return {
@@ -1003,6 +1000,17 @@ async function cardEntryWindow(name) {
   }`);
   const typed = (keys) => x11('xdotool', 'type', '--delay', '40', keys);
   const key = (...names) => x11('xdotool', 'key', ...names);
+  // Opens a section from the bar and presses Tab until `id` has the focus
+  // (a bounded number of presses), as an organiser without a mouse would.
+  const tabTo = async (section, id) => {
+    await session.click(`nav a[data-page="${section}"]`);
+    session.focus();
+    for (let presses = 0; presses <= 40; presses += 1) {
+      if ((await page('return document.activeElement.id')) === id) return;
+      key('Tab');
+    }
+    assert.fail(`Tab never reached #${id}`);
+  };
   // Types keys that end on Save Card, presses Enter there and waits for the
   // host's word in the status line.
   const keyCard = async (keys, status) => {
@@ -1017,12 +1025,11 @@ async function cardEntryWindow(name) {
     await session.click('nav a[data-page="individual-scores"]');
     await until(`${count} score rows`, async () => (await page(`return document.querySelectorAll('#indiv-scores-body tr').length`)) === count, 10000);
     const list = (await page(`return ${rowsOf('indiv-scores-body')}`)).map((r) => [r[1], r[3], r[4], r[5]].join(' ')).sort();
-    await session.click('nav a[data-page="placings"]');
-    await page(`document.getElementById('card-entry-contestant-inp').focus()`);
-    session.focus();
+    await tabTo('placings', 'card-entry-contestant-inp');
     return list;
   };
-  return { session, page, state, typed, key, keyCard, scores };
+  await tabTo('placings', 'card-entry-contestant-inp');
+  return { session, page, state, typed, key, tabTo, keyCard, scores };
 }
 
 // Runs `body` on a Card Entry window (see cardEntryWindow); the window ends
@@ -1096,18 +1103,15 @@ test('Card Entry by keyboard alone: cards saved at once, a wrong entry marked, a
 
 test('double keying: three cards keyed twice with one digit differing, scores before and after, then off after a yes', async () => {
   const name = 'Paper Window Twice';
-  await withCardEntryWindow(name, async ({ session, page, state, typed, key, keyCard, scores }) => {
+  await withCardEntryWindow(name, async ({ session, page, state, typed, key, tabTo, keyCard, scores }) => {
     const file = path.join(desktop, name, 'contest.db');
 
     // Double keying on, with the keyboard in the Contest section.
-    await session.click('nav a[data-page="contest"]');
-    await page(`document.getElementById('double-entry-inp').focus()`);
+    await tabTo('contest', 'double-entry-inp');
     key('space');
     await until('double keying on', async () => page(`return document.getElementById('card-entry-mode').textContent.startsWith('Double')`), 5000);
     assert.equal(x11('sqlite3', file, 'SELECT double_keying FROM contest;'), '1');
-    await session.click('nav a[data-page="placings"]');
-    await page(`document.getElementById('card-entry-contestant-inp').focus()`);
-    session.focus();
+    await tabTo('placings', 'card-entry-contestant-inp');
 
     const cards = { 1011: '12342134', 1012: '12432143', 1013: '13244321' };
     for (const [number, keys] of Object.entries(cards)) {
@@ -1155,9 +1159,7 @@ test('double keying: three cards keyed twice with one digit differing, scores be
     await until('the second class', async () => (await state()).focus === 'card-entry-class-2', 5000);
     key('Return');
     await keyCard('', 'The card of contestant 1014 is keyed once. It counts once it has been keyed a second time.');
-    await session.click('nav a[data-page="contest"]');
-    await page(`document.getElementById('double-entry-inp').focus()`);
-    session.focus();
+    await tabTo('contest', 'double-entry-inp');
     key('space');
     const dialogText = () => page(`const d = document.getElementById('double-keying-dialog');
       return d && d.open ? document.getElementById('double-keying-dialog-text').textContent : null;`);

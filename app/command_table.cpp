@@ -18,6 +18,7 @@
 #include "store/backup.h"
 #include "store/card_log.h"
 #include "store/judges_code.h"
+#include "store/judging_cards.h"
 #include "store/classes.h"
 #include "store/contest.h"
 #include "store/contestants.h"
@@ -35,7 +36,7 @@ using Handler = std::string (*)(const std::string&);
 // is added by its programs alone.
 void add_command(CommandTable& table, Command command, Handler handler) {
   if (caller_of(command) == Caller::kLauncher) return;
-  if (argument_fields(command).empty())
+  if (!takes_argument(command))
     table.commands[command_name(command)] = [handler](const std::string&) {
       return handler(std::string());
     };

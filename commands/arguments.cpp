@@ -21,15 +21,23 @@ Arguments::Arguments(Command command, const std::string& text) : command_(comman
 }
 
 void Arguments::check_count() const {
-  if (fields_.size() < fewest_argument_fields(command_) ||
-      fields_.size() > argument_fields(command_).size())
-    throw ArgumentRefused(kNotANumber);
+  if (!allows_field_count(command_, fields_.size())) throw ArgumentRefused(kNotANumber);
 }
 
 void Arguments::check() const {
   check_count();
   for (size_t position = 0; position < argument_fields(command_).size(); ++position)
     checked_text(command_, position);
+  for (size_t group = 0; group < repeats(); ++group)
+    for (size_t position = 0; position < repeated_fields(command_).size(); ++position)
+      checked_repeat(command_, position, group);
+}
+
+size_t Arguments::repeats() const {
+  check_count();
+  const size_t group = repeated_fields(command_).size();
+  if (group == 0) return 0;
+  return (fields_.size() - argument_fields(command_).size()) / group;
 }
 
 const std::string& Arguments::text_at(Command command, size_t position) const {
@@ -40,7 +48,18 @@ const std::string& Arguments::text_at(Command command, size_t position) const {
 const std::string& Arguments::checked_text(Command command, size_t position) const {
   const std::string& text = text_at(command, position);
   check_count();
-  const FieldShape& shape = argument_fields(command_)[position];
+  return checked_against(argument_fields(command_)[position], text);
+}
+
+const std::string& Arguments::checked_repeat(Command command, size_t position, size_t group) const {
+  if (command != command_) throw std::logic_error("a field of another command's argument");
+  if (group >= repeats()) throw std::out_of_range("a group the argument does not hold");
+  const Fields fields = repeated_fields(command_);
+  const std::string& text = fields_[argument_fields(command_).size() + group * fields.size() + position];
+  return checked_against(fields[position], text);
+}
+
+const std::string& Arguments::checked_against(const FieldShape& shape, const std::string& text) {
   if (shape.presence != Presence::kRequired && text.empty()) return text;
   if (const char* refusal = kind_refusal(shape.kind, text)) throw ArgumentRefused(refusal);
   return text;

@@ -7,9 +7,14 @@
 //
 // The argument is a FieldList cut at every separator: "" is one empty field
 // and "a␟" two, the second empty. It must have every field the command
-// declares, less any it may leave off its end; otherwise, and for a field
-// that is not of its kind, the reader raises ArgumentRefused with the
-// sentence the user sees (commands/sentences.h).
+// declares, less any it may leave off its end, and then, for a command with
+// a repeated group, any number of whole groups:
+//
+//   for (size_t i = 0; i < argument.repeats(); ++i)
+//     argument.at(arg::save_judging_card::class_id, i);
+//
+// Otherwise, and for a field that is not of its kind, the reader raises
+// ArgumentRefused with the sentence the user sees (commands/sentences.h).
 #pragma once
 #include <optional>
 #include <stdexcept>
@@ -28,14 +33,17 @@ struct ArgumentRefused : std::runtime_error {
 // TeamType, Text) as its text, a Key as an optional int (none for "none"),
 // any other kind as an int. A field that may be empty reads as an optional
 // of that, empty ("" or left off) as std::nullopt.
+// A Switch reads as a bool (true for "on").
 constexpr bool is_text_kind(FieldKind kind) {
   return kind == FieldKind::kName || kind == FieldKind::kContestName ||
          kind == FieldKind::kTeamType || kind == FieldKind::kText;
 }
 template <FieldKind Kind>
 struct KindValue {
-  using type = std::conditional_t<is_text_kind(Kind), std::string,
-                                  std::conditional_t<Kind == FieldKind::kKey, std::optional<int>, int>>;
+  using type = std::conditional_t<
+      is_text_kind(Kind), std::string,
+      std::conditional_t<Kind == FieldKind::kKey, std::optional<int>,
+                         std::conditional_t<Kind == FieldKind::kSwitch, bool, int>>>;
 };
 template <FieldKind Kind, Presence Presence_>
 using FieldValue = std::conditional_t<Presence_ == Presence::kRequired, typename KindValue<Kind>::type,
@@ -57,17 +65,18 @@ class Arguments {
   // command.
   template <FieldKind Kind, Presence Presence_>
   FieldValue<Kind, Presence_> operator[](ArgumentField<Kind, Presence_> field) const {
-    const std::string& text = checked_text(field.command, field.position);
-    if constexpr (Presence_ != Presence::kRequired) {
-      if (text.empty()) return std::nullopt;
-    }
-    if constexpr (std::is_same_v<typename KindValue<Kind>::type, std::string>) {
-      return text;
-    } else if constexpr (Kind == FieldKind::kKey) {
-      return read_key(text);
-    } else {
-      return std::stoi(text);
-    }
+    return value_of<Kind, Presence_>(checked_text(field.command, field.position));
+  }
+
+  // How many whole groups of the command's repeated group came (0 for a
+  // command without one). Raises ArgumentRefused as check() does for the count.
+  size_t repeats() const;
+
+  // The field of group `group` (0..repeats() - 1), read as its kind. Raises
+  // as operator[]; std::out_of_range for a group that did not come.
+  template <FieldKind Kind, Presence Presence_>
+  FieldValue<Kind, Presence_> at(RepeatedField<Kind, Presence_> field, size_t group) const {
+    return value_of<Kind, Presence_>(checked_repeat(field.command, field.position, group));
   }
 
   // The field's text as it came ("" when it was left off), unchecked; for
@@ -81,8 +90,25 @@ class Arguments {
   size_t size() const { return fields_.size(); }
 
  private:
+  template <FieldKind Kind, Presence Presence_>
+  static FieldValue<Kind, Presence_> value_of(const std::string& text) {
+    if constexpr (Presence_ != Presence::kRequired) {
+      if (text.empty()) return std::nullopt;
+    }
+    if constexpr (std::is_same_v<typename KindValue<Kind>::type, std::string>) {
+      return text;
+    } else if constexpr (Kind == FieldKind::kKey) {
+      return read_key(text);
+    } else if constexpr (Kind == FieldKind::kSwitch) {
+      return text == "on";
+    } else {
+      return std::stoi(text);
+    }
+  }
   const std::string& text_at(Command command, size_t position) const;
   const std::string& checked_text(Command command, size_t position) const;
+  const std::string& checked_repeat(Command command, size_t position, size_t group) const;
+  static const std::string& checked_against(const FieldShape& shape, const std::string& text);
   void check_count() const;
   static std::optional<int> read_key(const std::string& text);
 

@@ -50,6 +50,13 @@ TEST(Arguments, TakeEveryFieldLessThoseThatMayBeLeftOff) {
       {Command::delete_division, list({"1000", ""}), kNotANumber},
       {Command::backup_contest, "", ""},
       {Command::create_contest, "", kNotAContestName},
+      // contestant, then whole (class, placing) pairs, the placing may be empty
+      {Command::save_judging_card, "1011", ""},
+      {Command::save_judging_card, list({"1011", "1", "1234"}), ""},
+      {Command::save_judging_card, list({"1011", "1", "1234", "2", ""}), ""},
+      {Command::save_judging_card, list({"1011", "1", "1234", "2"}), kNotANumber},
+      {Command::save_judging_card, list({"1011", "1"}), kNotANumber},
+      {Command::save_judging_card, "", kNotANumber},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(command_name(c.command));
@@ -75,6 +82,12 @@ TEST(Arguments, TheFirstFieldNotOfItsKindNamesTheRefusal) {
       {Command::save_placing, {"none", "1", "1011", "", "fifty"}, kNotANumber},
       {Command::save_card_placing, {"127.0.0.2", "1011", "1", ""}, kNotAPlacing},
       {Command::save_card_reasons, {"127.0.0.2", "", "1011", "01", "40"}, kNotANumber},
+      // Every group is checked, not only the first.
+      {Command::save_judging_card, {"1011", "1", "1234", "2", "1123"}, kNotAPlacing},
+      {Command::save_judging_card, {"1011", "1", "1234", "", "4321"}, kNotANumber},
+      {Command::save_judging_card, {"x", "1", "1234"}, kNotANumber},
+      {Command::save_double_keying, {"yes"}, kNotASwitch},
+      {Command::save_double_keying, {""}, kNotASwitch},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(command_name(c.command));
@@ -100,6 +113,26 @@ TEST(Arguments, FieldsReadAsTheValuesOfTheirKinds) {
   const Arguments placing = read_arguments(Command::save_placing, list({"7", "2", "1011", "0", "50"}));
   EXPECT_EQ(placing[arg::save_placing::placing], std::optional<int>(0));
   EXPECT_EQ(placing[arg::save_placing::reasons], std::optional<int>(50));
+}
+
+TEST(Arguments, RepeatedFieldsReadGroupByGroup) {
+  namespace field = arg::save_judging_card;
+  const Arguments card =
+      read_arguments(Command::save_judging_card, list({"1011", "1", "1234", "2", "", "3", "0"}));
+  EXPECT_EQ(card[field::contestant], 1011);
+  ASSERT_EQ(card.repeats(), 3u);
+  EXPECT_EQ(card.at(field::class_id, 0), 1);
+  EXPECT_EQ(card.at(field::placing, 0), std::optional<int>(1234));
+  EXPECT_EQ(card.at(field::class_id, 1), 2);
+  EXPECT_EQ(card.at(field::placing, 1), std::nullopt);
+  EXPECT_EQ(card.at(field::placing, 2), std::optional<int>(0));
+  EXPECT_THROW(card.at(field::class_id, 3), std::out_of_range);
+  EXPECT_THROW(card.at(arg::replace_judging_card::class_id, 0), std::logic_error);
+  EXPECT_EQ(read_arguments(Command::save_judging_card, "1011").repeats(), 0u);
+  // A command without a group has none.
+  EXPECT_EQ(read_arguments(Command::save_division, list({"none", "Open"})).repeats(), 0u);
+  EXPECT_TRUE(read_arguments(Command::save_double_keying, "on")[arg::save_double_keying::on]);
+  EXPECT_FALSE(read_arguments(Command::save_double_keying, "off")[arg::save_double_keying::on]);
 }
 
 // The card commands look at the code before anything is checked.

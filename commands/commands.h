@@ -24,6 +24,7 @@ enum class FieldKind {
   kCuts,
   kReasons,
   kInteger,
+  kSwitch,
   kText,
 };
 
@@ -59,6 +60,13 @@ struct FieldShape {
 inline constexpr FieldShape kArgumentFields[] = {
 #define ARGUMENT(command, field, kind, presence) \
   {Command::command, #field, FieldKind::k##kind, Presence::k##presence, ""},
+#include "commands/commands.def"
+};
+// The fields of a command's repeated group, in order; each one's label is
+// the group's name.
+inline constexpr FieldShape kRepeatedFields[] = {
+#define REPEATED(command, group, field, kind, presence) \
+  {Command::command, #field, FieldKind::k##kind, Presence::k##presence, #group},
 #include "commands/commands.def"
 };
 // A listing's fields may all be empty: NULL reads as "".
@@ -119,6 +127,15 @@ constexpr Fields argument_fields(Command command) {
   return command_detail::fields_of(kArgumentFields, command);
 }
 constexpr Fields row_fields(Command command) { return command_detail::fields_of(kRowFields, command); }
+// The fields of one group of the command's repeated group; none when it has
+// no group.
+constexpr Fields repeated_fields(Command command) {
+  return command_detail::fields_of(kRepeatedFields, command);
+}
+// True when the command takes an argument at all.
+constexpr bool takes_argument(Command command) {
+  return !argument_fields(command).empty() || !repeated_fields(command).empty();
+}
 
 // Where `field` stands in a row of `command`; a name the row does not
 // declare stops the build when asked at compile time, and raises
@@ -140,11 +157,29 @@ constexpr size_t fewest_argument_fields(Command command) {
   return fewest;
 }
 
+// True when an argument of `count` fields is one `command` allows: its
+// fields less any left off its end, or, with a repeated group, its fields
+// and then whole groups.
+constexpr bool allows_field_count(Command command, size_t count) {
+  const size_t fixed = argument_fields(command).size();
+  const size_t group = repeated_fields(command).size();
+  if (group > 0) return count >= fixed && (count - fixed) % group == 0;
+  return count >= fewest_argument_fields(command) && count <= fixed;
+}
+
 // A handle on one field of one command's argument, for the argument reader
 // (commands/arguments.h): arg::save_team::name. Its kind and presence are
 // part of its type, so a handler reads each field as the value it is.
 template <FieldKind Kind, Presence Presence_>
 struct ArgumentField {
+  Command command;
+  size_t position;
+};
+
+// A handle on one field of a command's repeated group: its position within
+// one group. Read with Arguments::at(field, group).
+template <FieldKind Kind, Presence Presence_>
+struct RepeatedField {
   Command command;
   size_t position;
 };
@@ -155,6 +190,12 @@ namespace arg {
   inline constexpr ArgumentField<FieldKind::k##kind, Presence::k##presence> field{     \
       Command::command,                                                                \
       command_detail::position_of(kArgumentFields, Command::command, #field)};         \
+  }
+#define REPEATED(command, group, field, kind, presence)                                \
+  namespace command {                                                                  \
+  inline constexpr RepeatedField<FieldKind::k##kind, Presence::k##presence> field{     \
+      Command::command,                                                                \
+      command_detail::position_of(kRepeatedFields, Command::command, #field)};         \
   }
 #include "commands/commands.def"
 }  // namespace arg

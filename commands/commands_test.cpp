@@ -37,6 +37,18 @@ TEST(Commands, TheDeclarationIsWellFormed) {
         EXPECT_EQ(field.presence, Presence::kRequired);
       }
     }
+    // A repeated group follows whole fields: none may be left off, on
+    // either side of it, and all its lines name one group.
+    for (const FieldShape& field : repeated_fields(command)) {
+      SCOPED_TRACE(field.name);
+      EXPECT_TRUE(std::regex_match(field.name, identifier));
+      EXPECT_TRUE(argument_names.insert(field.name).second) << "a field named twice";
+      EXPECT_NE(field.presence, Presence::kMayBeAbsent);
+      EXPECT_FALSE(left_off) << "a group after a field that may be left off";
+      EXPECT_STREQ(field.label, repeated_fields(command)[0].label);
+      EXPECT_TRUE(std::regex_match(field.label, identifier));
+      EXPECT_EQ(argument_names.count(field.label), 0u) << "a group named as a field";
+    }
     std::set<std::string> row_names;
     for (const FieldShape& field : row_fields(command)) {
       SCOPED_TRACE(field.name);
@@ -51,12 +63,14 @@ TEST(Commands, TheDeclarationIsWellFormed) {
 
 // A command's lines stand together, or its fields would be cut short.
 TEST(Commands, EachCommandsFieldsStandTogether) {
-  size_t arguments = 0, rows = 0;
+  size_t arguments = 0, repeated = 0, rows = 0;
   for (size_t i = 0; i < kCommandCount; ++i) {
     arguments += argument_fields(static_cast<Command>(i)).size();
+    repeated += repeated_fields(static_cast<Command>(i)).size();
     rows += row_fields(static_cast<Command>(i)).size();
   }
   EXPECT_EQ(arguments, std::size(kArgumentFields));
+  EXPECT_EQ(repeated, std::size(kRepeatedFields));
   EXPECT_EQ(rows, std::size(kRowFields));
 }
 
@@ -73,6 +87,22 @@ TEST(Commands, FieldsAreFoundByName) {
   EXPECT_STREQ(argument_fields(Command::save_team)[coach.position].name, "coach");
   EXPECT_EQ(argument_fields(Command::save_team)[coach.position].presence, Presence::kMayBeAbsent);
   EXPECT_THROW(row_position(Command::fetch_teams, "no_such_field"), std::logic_error);
+  // A repeated field's handle counts within its group.
+  EXPECT_EQ(arg::save_judging_card::class_id.position, 0u);
+  EXPECT_EQ(arg::save_judging_card::placing.position, 1u);
+  EXPECT_STREQ(repeated_fields(Command::save_judging_card)[1].name, "placing");
+}
+
+TEST(Commands, AGroupTakesAnyNumberOfWholeRepeats) {
+  // contestant, then (class, placing) any number of times
+  for (size_t count : {1u, 3u, 5u, 41u}) EXPECT_TRUE(allows_field_count(Command::save_judging_card, count));
+  for (size_t count : {0u, 2u, 4u}) EXPECT_FALSE(allows_field_count(Command::save_judging_card, count));
+  // Without a group: every field, less those that may be left off.
+  EXPECT_TRUE(allows_field_count(Command::save_division, 2));
+  EXPECT_TRUE(allows_field_count(Command::save_division, 3));
+  EXPECT_FALSE(allows_field_count(Command::save_division, 4));
+  EXPECT_TRUE(takes_argument(Command::save_judging_card));
+  EXPECT_FALSE(takes_argument(Command::fetch_card_keyings));
 }
 
 }  // namespace

@@ -102,6 +102,8 @@ const char* kind_refusal(FieldKind kind, const std::string& text) {
       return digits_refusal(text, is_reasons, kNotAReasonsScore);
     case FieldKind::kInteger:
       return is_integer(text) ? nullptr : kNotANumber;
+    case FieldKind::kSwitch:
+      return text == "on" || text == "off" ? nullptr : kNotASwitch;
     case FieldKind::kText:
       return nullptr;
   }

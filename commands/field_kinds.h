@@ -20,6 +20,7 @@
 //   Cuts             three digits, 111 to 999 (kNotCuts)
 //   Reasons          0 to 50, no leading zero (kNotAReasonsScore)
 //   Integer          an optional "-" and digits within 32 bits (kNotANumber)
+//   Switch           "on" or "off" (kNotASwitch)
 //   Text             anything
 // Placing, OfficialPlacing, Cuts and Reasons are numbers first: a text with
 // anything but digits in it, or more than nine of them, is refused with

@@ -116,6 +116,11 @@ TEST(FieldKinds, EachKindAcceptsWhatThePagesSendAndRefusesTheRestWithItsSentence
       {FieldKind::kInteger, "2147483648", kNotANumber},
       {FieldKind::kInteger, "", kNotANumber},
       {FieldKind::kInteger, "-", kNotANumber},
+      {FieldKind::kSwitch, "on", nullptr},
+      {FieldKind::kSwitch, "off", nullptr},
+      {FieldKind::kSwitch, "On", kNotASwitch},
+      {FieldKind::kSwitch, "1", kNotASwitch},
+      {FieldKind::kSwitch, "", kNotASwitch},
       {FieldKind::kText, "", nullptr},
       {FieldKind::kText, "anything \x01 at all", nullptr},
   };

@@ -16,3 +16,4 @@ inline constexpr char kNotATeamType[] = "A team's type is either Team or Indiv."
 inline constexpr char kNotAPlacing[] = "Not a valid placing.";
 inline constexpr char kNotCuts[] = "These are not valid cuts.";
 inline constexpr char kNotAReasonsScore[] = "Not a valid reasons score.";
+inline constexpr char kNotASwitch[] = "A setting is either on or off.";

@@ -123,6 +123,8 @@ TEST(CardLogFile, AContestFileWithoutTheLogGetsItWhenOpened) {
   // no version.
   ASSERT_EQ(create_contest("Old Show"), "");
   for (const char* sql : {"DROP TABLE card_log;", "DROP TABLE judges_code;",
+                          "DROP TABLE card_keyings;", "DROP TABLE verified_cards;",
+                          "ALTER TABLE contest DROP COLUMN double_keying;",
                           "DROP TRIGGER unscore_changed_placing;",
                           "DROP TRIGGER unscore_class_placings;", "DROP INDEX unscored_placings;",
                           "PRAGMA user_version = 0;"})

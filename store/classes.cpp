@@ -25,6 +25,8 @@ const char kListClasses[] =
     "classes.cuts FROM classes JOIN class_types ON classes.type_id = class_types.id "
     "ORDER BY classes.id;";
 const char kDeleteClass[] = "DELETE FROM classes WHERE id = ?;";
+// What keeps a class: placings, or else judging cards' keyings.
+const char kCountClassPlacings[] = "SELECT COUNT(*) FROM placings WHERE class_id = ?;";
 
 struct ClassEntry {
   int type_id;
@@ -96,5 +98,10 @@ std::string fetch_classes(const std::string&) {
 }
 
 std::string delete_class(const std::string& id) {
-  return delete_entry(arg::delete_class::id, kDeleteClass, id, refusal::kClassHasPlacings);
+  return delete_entry(arg::delete_class::id, kDeleteClass, id, [](int class_id) {
+    Statement placings(kCountClassPlacings);
+    placings.bind_int(1, class_id);
+    return placings.step() && placings.column_int(0) == 0 ? refusal::kClassHasKeyings
+                                                          : refusal::kClassHasPlacings;
+  });
 }

@@ -11,6 +11,7 @@
 #include "store/migrations.h"
 #include "store/schema.h"
 #include "store/schema_check.h"
+#include "tests/store_test_helpers.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -156,10 +157,11 @@ TEST_F(ContestFilesTest, SchemaIsWalWithEightStrictTablesAndTenTriggers) {
   EXPECT_EQ(contest_database().busy_timeout(), 5000);
   EXPECT_EQ(query_text("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_list "
                        "WHERE schema = 'main' AND strict = 1 ORDER BY name);"),
-            "card_log,class_types,classes,contest,contestants,divisions,judges_code,placings,teams");
+            "card_keyings,card_log,class_types,classes,contest,contestants,divisions,judges_code,"
+            "placings,teams,verified_cards");
   EXPECT_EQ(query_text("SELECT COUNT(*) FROM pragma_table_list WHERE schema = 'main' AND "
                        "type = 'table' AND name NOT LIKE 'sqlite_%';"),
-            "9");
+            "11");
   EXPECT_EQ(query_text("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_schema "
                        "WHERE type = 'trigger' ORDER BY name);"),
             "check_contestant_number_limit,check_team_number_limit,set_contestant_number,"
@@ -368,6 +370,35 @@ TEST_F(ContestFilesTest, OlderVersionsAreMigratedAndTheirScoresMarkedForRescorin
     ASSERT_EQ(open_contest(""), "Fair 2019");
     close_database();
   }
+}
+
+// A file of the version before this one: migrated in place, its placings
+// and their scores kept, its cards keyed once from then on.
+TEST_F(ContestFilesTest, TheVersionBeforeIsMigratedAndKeepsItsScores) {
+  const std::string path = at("Last Year.db").string();
+  write_contest_file_of_version(path, "Last Year", kSchemaVersion - 1);
+  {
+    ContestDatabase old;
+    ASSERT_TRUE(old.open(path));
+    ASSERT_TRUE(old.execute_script(
+        "INSERT INTO divisions (name) VALUES ('Open');"
+        "INSERT INTO teams (division_no, name, type) VALUES (1000, 'Reds', 'Indiv');"
+        "INSERT INTO contestants (team_no, name) VALUES (1010, 'Ann');"
+        "INSERT INTO class_types (name) VALUES ('Beef');"
+        "INSERT INTO classes (type_id, name, placing, cuts, timestamp) "
+        "VALUES (1, 'Steers', 1234, 253, '2019-05-01 10:00:00');"
+        "INSERT INTO placings (class_id, contestant_no, placing, placing_score, total_score, "
+        "timestamp) VALUES (1, 1011, 2134, 48, 48, '2019-05-01 10:00:00');"));
+  }
+  chosen_file = path;
+  ASSERT_EQ(open_contest(""), "Last Year");
+  EXPECT_EQ(query_text("PRAGMA user_version;"), std::to_string(kSchemaVersion));
+  EXPECT_EQ(read_layout(contest_database()), expected_layout(kSchemaVersion));
+  EXPECT_EQ(query_text("SELECT placing || '|' || placing_score FROM placings;"), "2134|48");
+  EXPECT_EQ(query_text("SELECT double_keying FROM contest;"), "0");
+  EXPECT_EQ(query_text("SELECT COUNT(*) FROM card_keyings;"), "0");
+  EXPECT_EQ(query_text("SELECT COUNT(*) FROM verified_cards;"), "0");
+  close_database();
 }
 
 TEST_F(ContestFilesTest, NamesWithControlCharactersFromOlderFilesListAsSpaces) {

@@ -20,6 +20,8 @@ const char kListContestantCounts[] =
     "JOIN divisions ON teams.division_no = divisions.number GROUP BY teams.number "
     "ORDER BY MAX(contestants.id) DESC;";
 const char kDeleteContestant[] = "DELETE FROM contestants WHERE number = ?;";
+// What keeps a contestant: placings, or else a judging card's keyings.
+const char kCountContestantPlacings[] = "SELECT COUNT(*) FROM placings WHERE contestant_no = ?;";
 
 const int kContestantLimit = 12;
 
@@ -64,6 +66,10 @@ std::string fetch_contestant_counts(const std::string&) {
 }
 
 std::string delete_contestant(const std::string& number) {
-  return delete_entry(arg::delete_contestant::number, kDeleteContestant, number,
-                      refusal::kContestantHasPlacings);
+  return delete_entry(arg::delete_contestant::number, kDeleteContestant, number, [](int contestant) {
+    Statement placings(kCountContestantPlacings);
+    placings.bind_int(1, contestant);
+    return placings.step() && placings.column_int(0) == 0 ? refusal::kContestantHasKeyings
+                                                          : refusal::kContestantHasPlacings;
+  });
 }

@@ -4,11 +4,17 @@
 
 std::string delete_entry(ArgumentField<FieldKind::kKey, Presence::kRequired> field, const char* sql,
                          const std::string& argument, const char* still_needed) {
+  return delete_entry(field, sql, argument, [still_needed](int) { return still_needed; });
+}
+
+std::string delete_entry(ArgumentField<FieldKind::kKey, Presence::kRequired> field, const char* sql,
+                         const std::string& argument, std::function<const char*(int)> still_needed) {
   const std::optional<int> key = read_arguments(field.command, argument)[field];
   if (!key) return std::string();
   Statement statement(sql);
   statement.bind_int(1, *key);
-  return run_change(statement, ChangeContext("", still_needed));
+  const int number = *key;
+  return run_change(statement, ChangeContext("", [number, still_needed]() { return still_needed(number); }));
 }
 
 void bind_optional_int(Statement& statement, int index, const std::optional<int>& value) {

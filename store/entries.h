@@ -1,6 +1,7 @@
 // Shapes shared by the setup and placings commands: deleting an entry named
 // by the whole argument, and binding values that may be absent.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,12 @@
 // ArgumentRefused for an argument that is not a Key.
 std::string delete_entry(ArgumentField<FieldKind::kKey, Presence::kRequired> field, const char* sql,
                          const std::string& argument, const char* still_needed);
+
+// As above, for an entry that more than one table may still use: the
+// reason is `still_needed(number)`, asked only after a foreign key refused
+// the delete, so it may look at the file.
+std::string delete_entry(ArgumentField<FieldKind::kKey, Presence::kRequired> field, const char* sql,
+                         const std::string& argument, std::function<const char*(int)> still_needed);
 
 // Binds the value, or NULL when there is none.
 void bind_optional_int(Statement& statement, int index, const std::optional<int>& value);

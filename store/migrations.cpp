@@ -61,6 +61,34 @@ CREATE TABLE judges_code (
 ) STRICT;
 )sql";
 
+// Judging cards keyed whole on the organiser's page. The contest
+// says whether each card must be keyed twice alike before it counts; a
+// keying waits in card_keyings (a row a class on the card) until another
+// keying of the same card agrees with it, and a card counted so is
+// remembered in verified_cards.
+const char kJudgingCardsMigration[] = R"sql(
+ALTER TABLE contest ADD COLUMN double_keying INTEGER NOT NULL DEFAULT 0
+  CHECK (double_keying IN (0, 1));
+
+CREATE TABLE card_keyings (
+  id INTEGER PRIMARY KEY,
+  keying INTEGER NOT NULL,
+  contestant_no INTEGER NOT NULL,
+  class_id INTEGER NOT NULL,
+  placing INTEGER NOT NULL,
+  time TEXT NOT NULL,
+  UNIQUE (keying, class_id),
+  FOREIGN KEY (contestant_no) REFERENCES contestants(number),
+  FOREIGN KEY (class_id) REFERENCES classes(id)
+) STRICT;
+
+CREATE TABLE verified_cards (
+  contestant_no INTEGER PRIMARY KEY,
+  time TEXT NOT NULL,
+  FOREIGN KEY (contestant_no) REFERENCES contestants(number) ON DELETE CASCADE
+) STRICT;
+)sql";
+
 const char kBeginImmediate[] = "BEGIN IMMEDIATE;";
 const char kCommit[] = "COMMIT;";
 const char kRollback[] = "ROLLBACK;";
@@ -83,6 +111,7 @@ const Migration kMigrations[] = {
     {kCardLogMigration, true},
     {kScoresByChangeMigration, false},
     {kCardReasonsAndJudgesCodeMigration, false},
+    {kJudgingCardsMigration, false},
 };
 const int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 

@@ -41,6 +41,13 @@ const char kInsertCardPlacing[] =
 const char kSetCardReasons[] =
     "UPDATE placings SET reasons_score = ?, timestamp = datetime('now', 'localtime') "
     "WHERE class_id = ? AND contestant_no = ? AND reasons_score IS NULL;";
+// A judging card's placing, over the stored one only when it differs, so
+// an unchanged placing keeps its scores and its time.
+const char kPutKeyedPlacing[] =
+    "INSERT INTO placings (class_id, contestant_no, placing, timestamp) "
+    "VALUES (?, ?, ?, datetime('now', 'localtime')) "
+    "ON CONFLICT (class_id, contestant_no) DO UPDATE SET placing = excluded.placing, "
+    "timestamp = excluded.timestamp WHERE placing IS NOT excluded.placing;";
 // Writes only the score columns, which no trigger watches.
 const char kUpdateScore[] = "UPDATE placings SET placing_score = ?, total_score = ? WHERE id = ?;";
 
@@ -155,6 +162,14 @@ bool set_card_reasons(int class_id, int contestant, int reasons) {
   update.bind_int(2, class_id);
   update.bind_int(3, contestant);
   return step_card_write(update) && update.changes() > 0;
+}
+
+void put_keyed_placing(int class_id, int contestant, int placing) {
+  Statement put(kPutKeyedPlacing);
+  put.bind_int(1, class_id);
+  put.bind_int(2, contestant);
+  put.bind_int(3, placing);
+  put.step();
 }
 
 void store_placing_scores(const std::vector<PlacingScore>& scores) {

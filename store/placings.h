@@ -38,6 +38,13 @@ bool insert_card_placing(int class_id, int contestant, int placing);
 // insert_card_placing.
 bool set_card_reasons(int class_id, int contestant, int reasons);
 
+// A placing keyed from a judging card on the organiser's page: inserted, or
+// set over the placing stored for that class and contestant, whose reasons
+// score stays (a placing equal to the stored one changes nothing). Raises
+// DatabaseFailure when the file refuses it or cannot be written; the
+// caller's transaction decides what that undoes.
+void put_keyed_placing(int class_id, int contestant, int placing);
+
 // A placing's scores as the scoring pass computes them.
 struct PlacingScore {
   int id;

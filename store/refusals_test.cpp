@@ -10,6 +10,7 @@
 #include "store/contestants.h"
 #include "store/database.h"
 #include "store/divisions.h"
+#include "store/judging_cards.h"
 #include "store/migrations.h"
 #include "store/placings.h"
 #include "store/sentences.h"
@@ -116,6 +117,19 @@ TEST(Refusals, EveryRuleOfTheSchemaSaysWhichItIs) {
        refused(refusal::kContestantHasPlacings)},
       {"reasons need a placing", {}, save_placing, fields({"none", "1", "1012", "", "40"}),
        refused(refusal::kNoPlacingForReasons)},
+      {"contestants FOREIGN KEY (delete, a card waiting)",
+       {"INSERT INTO card_keyings (keying, contestant_no, class_id, placing, time) "
+        "VALUES (1, 1012, 1, 1234, '');"},
+       delete_contestant, "1012", refused(refusal::kContestantHasKeyings)},
+      {"classes FOREIGN KEY (delete, a card waiting)",
+       {"INSERT INTO classes (type_id, name, timestamp) VALUES (1, 'Heifers', '');",
+        "INSERT INTO card_keyings (keying, contestant_no, class_id, placing, time) "
+        "VALUES (1, 1012, 2, 1234, '');"},
+       delete_class, "2", refused(refusal::kClassHasKeyings)},
+      {"card keyings of a contestant that does not exist", {}, save_judging_card,
+       fields({"1099", "1", "1234"}), refused(refusal::kNoSuchContestant)},
+      {"card keyings of a class that does not exist", {}, save_judging_card,
+       fields({"1012", "7", "1234"}), refused(refusal::kNoSuchClass)},
       // No command can make these; the file keeps them all the same.
       {"contest.id CHECK", {}, nullptr,
        "INSERT INTO contest (id, name, scored_at) VALUES (2, 'Second', '');",
@@ -125,6 +139,15 @@ TEST(Refusals, EveryRuleOfTheSchemaSaysWhichItIs) {
        refused(refusal::kNumberTaken)},
       {"judges_code.id CHECK", {}, nullptr, "INSERT INTO judges_code (id, code) VALUES (2, '1');",
        refused(refusal::kOneRowOnly)},
+      {"contest.double_keying CHECK", {}, nullptr, "UPDATE contest SET double_keying = 2;",
+       refused(refusal::kNotAContestSetting)},
+      {"card_keyings UNIQUE (keying, class_id)",
+       {"INSERT INTO card_keyings (keying, contestant_no, class_id, placing, time) "
+        "VALUES (1, 1012, 1, 1234, '');"},
+       nullptr,
+       "INSERT INTO card_keyings (keying, contestant_no, class_id, placing, time) "
+       "VALUES (1, 1012, 1, 4321, '');",
+       refused(refusal::kClassTwiceOnKeying)},
       {"card_log.kind CHECK", {}, nullptr,
        "INSERT INTO card_log (time, address, kind, value, outcome) VALUES ('', '', 'x', '', 'stored');",
        refused(refusal::kNotACardLogRow)},

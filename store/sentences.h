@@ -3,6 +3,7 @@
 // has the argument reader's).
 #pragma once
 #include <string>
+#include <vector>
 
 // ---- Changes the file refused or could not take.
 inline constexpr char kConsistencyError[] = "ERROR:A data consistency check prevented this action.";
@@ -54,6 +55,14 @@ inline constexpr char kTeamHasContestants[] = "the team still has contestants.";
 inline constexpr char kContestantHasPlacings[] = "the contestant still has placings.";
 inline constexpr char kClassTypeHasClasses[] = "the class type still has classes.";
 inline constexpr char kClassHasPlacings[] = "the class still has placings.";
+// Judging cards waiting for their second keying hold on to their
+// contestant and their classes.
+inline constexpr char kContestantHasKeyings[] =
+    "the contestant's judging card is still waiting for its second keying.";
+inline constexpr char kClassHasKeyings[] =
+    "the class is still on a judging card waiting for its second keying.";
+inline constexpr char kClassTwiceOnKeying[] = "a keying of a judging card holds each class once.";
+inline constexpr char kNotAContestSetting[] = "the contest keeps only settings that are on or off.";
 // Not the schema's, but refused the same way: reasons need their placing.
 inline constexpr char kNoPlacingForReasons[] =
     "there is no placing yet for this contestant and class.";
@@ -65,6 +74,40 @@ inline constexpr char kCutsWithoutPlacing[] =
     "ERROR:Enter the official placing together with the cuts.";
 inline constexpr char kPlacingWithoutCuts[] =
     "ERROR:Enter the cuts together with the official placing.";
+
+// ---- Judging cards keyed on the page (Card Entry).
+inline constexpr char kEmptyJudgingCard[] = "ERROR:Enter at least one placing on the card.";
+inline constexpr char kClassTwiceOnCard[] = "ERROR:A class can stand only once on a card.";
+
+// "class 3", "classes 3 and 5", "classes 2, 3 and 5".
+inline std::string class_list(const std::vector<int>& classes) {
+  std::string text = classes.size() == 1 ? "class " : "classes ";
+  for (size_t i = 0; i < classes.size(); ++i) {
+    if (i > 0) text += i + 1 == classes.size() ? " and " : ", ";
+    text += std::to_string(classes[i]);
+  }
+  return text;
+}
+inline std::string card_holds_other_placings(int contestant, const std::vector<int>& classes) {
+  return "Contestant " + std::to_string(contestant) + " already has another placing in " +
+         class_list(classes) + ". Compare it with the card, then replace it or correct the card.";
+}
+inline std::string card_keyed_once(int contestant) {
+  return "The card of contestant " + std::to_string(contestant) +
+         " is keyed once. It counts once it has been keyed a second time.";
+}
+inline std::string card_verified(int contestant) {
+  return "The card of contestant " + std::to_string(contestant) +
+         " is verified: two keyings agree, and it counts.";
+}
+inline std::string card_keyings_differ(int contestant, const std::vector<int>& classes) {
+  return "The keyings of the card of contestant " + std::to_string(contestant) + " differ in " +
+         class_list(classes) + ". Check the paper card and key it once more.";
+}
+inline std::string cards_now_counted(int count) {
+  return count == 1 ? "1 card keyed once now counts."
+                    : std::to_string(count) + " cards keyed once now count.";
+}
 
 // ---- Contest files.
 inline constexpr char kNotAContest[] = "ERROR:This file is not a contest database.";

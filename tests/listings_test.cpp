@@ -50,6 +50,10 @@ class Listings : public ::testing::Test {
         {"save_card_placing", {"127.0.0.2", "1013", "1", "2134"}, "true"},
         {"save_card_placing", {"127.0.0.2", "1013", "1", "1123"}, fields({"false", "Not a valid placing."})},
         {"save_card_reasons", {"127.0.0.3", code, "1013", "1", "29"}, "true"},
+        {"save_judging_card", {"1012", "2", "2143", "3", ""}, ""},
+        {"save_double_keying", {"on"}, ""},
+        {"save_judging_card", {"2011", "3", "3412"},
+         "The card of contestant 2011 is keyed once. It counts once it has been keyed a second time."},
     };
     for (const auto& step : steps)
       ASSERT_EQ(run(step.command, fields(step.argument)), step.answer) << step.command;
@@ -79,6 +83,7 @@ TEST_F(Listings, EveryListingAnswersWholeRowsOfItsFieldsEachOfItsKind) {
   // The arguments of the listings that take one.
   const std::map<std::string, std::string> arguments = {
       {"fetch_class_key", "1"},
+      {"fetch_judging_card", "2011"},
       {"fetch_card_names", fields({"1011", "1"})},
       {"fetch_card_names_and_placing", fields({"127.0.0.3", fetch_judges_code(""), "1013", "1"})},
   };
@@ -90,7 +95,7 @@ TEST_F(Listings, EveryListingAnswersWholeRowsOfItsFieldsEachOfItsKind) {
     const std::string name = command_name(command);
     SCOPED_TRACE(name);
     std::string argument;
-    if (!argument_fields(command).empty()) {
+    if (takes_argument(command)) {
       ASSERT_TRUE(arguments.count(name)) << "a listing this test does not know how to ask";
       argument = arguments.at(name);
     }
@@ -102,7 +107,7 @@ TEST_F(Listings, EveryListingAnswersWholeRowsOfItsFieldsEachOfItsKind) {
     }
     expect_rows_of(command, answer);
   }
-  EXPECT_GE(listings, 18u);
+  EXPECT_GE(listings, 20u);
   expect_rows_of(Command::fetch_wifi_addresses, card_lines_with_qr("192.0.2.1"));
 }
 

@@ -16,13 +16,14 @@
 
 // Every row of every table of the open contest as one text.
 inline std::string contest_snapshot() {
-  static const char* const kTables[] = {"contest",     "divisions", "teams",    "contestants",
-                                        "class_types", "classes",   "placings"};
+  static const char* const kTables[] = {"contest",  "divisions",    "teams",
+                                        "contestants", "class_types", "classes",
+                                        "placings", "card_keyings", "verified_cards"};
   std::string out;
   for (const char* table : kTables) {
     // Every column, whatever the schema holds: the snapshot must notice a
     // change to any of them.
-    std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY id;";
+    std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY rowid;";
     Statement rows(sql.c_str());
     out += std::string("[") + table + "]\n";
     while (rows.step()) {

@@ -1,11 +1,13 @@
 # Writes the organiser's page's hostApi from the declaration of every command.
 # Called with -DDECLARATION=<commands/commands.def> -DOUTPUT=<host_commands.js>.
 #
-# The declaration is read as text, one line a COMMAND, ARGUMENT or ROW as
-# commands/commands.def describes; comments, blank lines and preprocessor
-# lines are passed over, and any other line stops the build. The page's
-# commands (caller Page) each get one method of hostApi; a listing also gets
-# its row reader in hostRows, and its method answers the rows.
+# The declaration is read as text, one line a COMMAND, ARGUMENT, REPEATED or
+# ROW as commands/commands.def describes; comments, blank lines and
+# preprocessor lines are passed over, and any other line stops the build.
+# The page's commands (caller Page) each get one method of hostApi; a
+# listing also gets its row reader in hostRows, and its method answers the
+# rows. A command with a repeated group takes an object whose group is an
+# array of objects with the group's fields by name.
 
 cmake_minimum_required(VERSION 3.18)
 
@@ -26,19 +28,30 @@ foreach(line IN LISTS lines)
     list(APPEND commands ${current})
     set(caller_${current} "${CMAKE_MATCH_2}")
     set(arguments_${current} "")
+    set(group_${current} "")
+    set(repeated_${current} "")
     set(rows_${current} "")
   elseif(line MATCHES "^ARGUMENT\\(([a-z_]+), ([a-z_]+), [A-Z][A-Za-z]*, [A-Z][A-Za-z]*\\)$")
     if(NOT CMAKE_MATCH_1 STREQUAL current)
       message(FATAL_ERROR "${DECLARATION}: '${line}' does not follow its COMMAND line")
     endif()
     list(APPEND arguments_${current} "${CMAKE_MATCH_2}")
+  elseif(line MATCHES "^REPEATED\\(([a-z_]+), ([a-z_]+), ([a-z_]+), [A-Z][A-Za-z]*, [A-Z][A-Za-z]*\\)$")
+    if(NOT CMAKE_MATCH_1 STREQUAL current)
+      message(FATAL_ERROR "${DECLARATION}: '${line}' does not follow its COMMAND line")
+    endif()
+    if(NOT group_${current} STREQUAL "" AND NOT group_${current} STREQUAL CMAKE_MATCH_2)
+      message(FATAL_ERROR "${DECLARATION}: ${current} has more than one repeated group")
+    endif()
+    set(group_${current} "${CMAKE_MATCH_2}")
+    list(APPEND repeated_${current} "${CMAKE_MATCH_3}")
   elseif(line MATCHES "^ROW\\(([a-z_]+), ([a-z_]+), [A-Z][A-Za-z]*, \"[^\"]*\"\\)$")
     if(NOT CMAKE_MATCH_1 STREQUAL current)
       message(FATAL_ERROR "${DECLARATION}: '${line}' does not follow its COMMAND line")
     endif()
     list(APPEND rows_${current} "${CMAKE_MATCH_2}")
   else()
-    message(FATAL_ERROR "${DECLARATION}: a line reads COMMAND, ARGUMENT or ROW as declared, not '${line}'")
+    message(FATAL_ERROR "${DECLARATION}: a line reads COMMAND, ARGUMENT, REPEATED or ROW as declared, not '${line}'")
   endif()
 endforeach()
 
@@ -61,7 +74,12 @@ foreach(command IN LISTS commands)
   set(arguments "${arguments_${command}}")
   set(rows "${rows_${command}}")
   list(LENGTH arguments argument_count)
-  if(argument_count EQUAL 0)
+  if(NOT group_${command} STREQUAL "")
+    names_array("${arguments}" names)
+    names_array("${repeated_${command}}" group_names)
+    set(parameter "fields")
+    set(send "sendCommand(\"${command}\", fieldsOf(\"${command}\", ${names}, fields, \"${group_${command}}\", ${group_names}))")
+  elseif(argument_count EQUAL 0)
     set(parameter "")
     set(send "sendCommand(\"${command}\")")
   elseif(argument_count EQUAL 1)
@@ -84,8 +102,9 @@ endforeach()
 file(WRITE "${OUTPUT}"
 "// ---- The host's commands, written by the build from commands/commands.def;
 // edit that, not this. A command of one field takes its value, one of
-// several an object with each field by name; a listing answers its rows, each
-// an object with its fields by name (hostRows reads them).
+// several an object with each field by name (a repeated group as an array
+// of such objects); a listing answers its rows, each an object with its
+// fields by name (hostRows reads them).
 const hostRows = {
 ${readers}};
 const hostApi = {

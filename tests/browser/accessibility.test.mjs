@@ -129,6 +129,37 @@ describe('the organiser\'s page', () => {
     assert.deepEqual(failures, []);
   });
 
+  test('Card Entry: its marks are described to their inputs, its answers land in a live region, and it passes the audit', async () => {
+    const { page } = session;
+    await go(session, 'placings');
+    await page.focus('#card-entry-contestant-inp');
+    // A wrong placing, then a right one over a stored placing that differs.
+    await page.keyboard.type('10111123');
+    const described = () => page.$eval('#card-entry-class-1', (input) => [input.getAttribute('aria-invalid'),
+      input.getAttribute('aria-describedby').split(' ').map((id) => document.getElementById(id).textContent).join(' ')]);
+    assert.deepEqual(await described(), ['true', 'Not a placing: the digits 1 to 4 once each, or 0.']);
+    const failures = [];
+    const audit = async (name) => {
+      const results = await page.evaluate(() => window.axe.run(document.getElementById('card-entry'), { resultTypes: ['violations'] }));
+      const verdict = judge(results);
+      record(`main/card-entry ${name}`, verdict);
+      failures.push(...verdict.blocking.map((line) => `${name}: ${line}`));
+    };
+    if (!await page.evaluate(() => Boolean(window.axe))) await page.addScriptTag({ content: AXE_SOURCE });
+    await audit('a wrong placing');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type('4321');
+    await page.keyboard.press('Enter');
+    await session.settle();
+    assert.deepEqual(await described(), [null, 'Stored: 1234']);
+    assert.equal(await page.getAttribute('#card-entry-status', 'role'), 'status');
+    assert.match(await page.textContent('#card-entry-status'), /^Contestant 1011 already has another placing in class 1\./);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'replace-card-entry-btn');
+    await audit('a stored placing to replace');
+    await page.click('#clear-card-entry-btn');
+    assert.deepEqual(failures, []);
+  });
+
   test('every control is named by its label', async () => {
     const unnamed = [];
     for (const id of SECTIONS) {

@@ -175,8 +175,9 @@ describe('the organiser\'s page by keyboard', () => {
         assert.equal(await valueOf(session, id), text, id);
       }
       assert.equal(await session.page.evaluate((s) => document.activeElement.matches(s), rowSelector), true);
-      // Clear, by keyboard too, goes back to a new entry.
-      await tabTo(session, `#${table.section} button[id^="clear-"]`, { back: true });
+      // Clear, by keyboard too, goes back to a new entry (the entry form's
+      // own Clear, not Card Entry's).
+      await tabTo(session, `#${table.section} .input-group button[id^="clear-"]`, { back: true });
       await press(session, 'Enter');
       assert.equal(await valueOf(session, table.number), 'none');
     });

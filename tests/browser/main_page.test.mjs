@@ -146,8 +146,8 @@ describe('frame and navigation', () => {
       assert.ok(hidden.length >= 20);
       assert.deepEqual([...new Set(hidden)], ['none']);
       const noPrint = await page.$$eval('.no-print', (els) => els.map((el) => el.id || el.textContent.trim().slice(0, 24)));
-      assert.deepEqual(noPrint, ['Or\u2002Open an Existing Cont', 'Back Up To\u2026', 'wifi-address-btn', 'new-judges-code-btn',
-        'rankings-show-hide-btn', 'An equal rank indicates ']);
+      assert.deepEqual(noPrint, ['Or\u2002Open an Existing Cont', 'Back Up To\u2026', 'Double keying: a judging',
+        'wifi-address-btn', 'new-judges-code-btn', 'card-entry', 'rankings-show-hide-btn', 'An equal rank indicates ']);
       const limits = await page.evaluate(() => Array.from(document.querySelectorAll('.table-container, main, body'),
         (el) => [getComputedStyle(el).maxHeight, getComputedStyle(el).overflowY]));
       assert.deepEqual([...new Set(limits.map((l) => l.join(' ')))], ['none visible']);
@@ -167,10 +167,11 @@ describe('host messaging', () => {
       assert.deepEqual(s.sent.slice(0, 2), [STARTUP, '2:open_contest:']);
       assert.equal(await textOf(s, 'contest-name'), 'a:b');
       // A successful open reads the last backup, then refreshes the eight
-      // tables in order, one after another.
+      // tables in order, one after another, then Card Entry's setting and
+      // the judging cards' states.
       assert.deepEqual(s.sent.slice(2), ['3:fetch_backup_status:', '4:fetch_divisions:', '5:fetch_teams:',
         '6:fetch_contestants:', '7:fetch_contestant_counts:', '8:fetch_class_types:', '9:fetch_classes:',
-        '10:fetch_placings:', '11:fetch_placing_counts:']);
+        '10:fetch_placings:', '11:fetch_placing_counts:', '12:fetch_double_keying:', '13:fetch_card_keyings:']);
       assert.notEqual(await focusedId(s), 'open-contest-btn');
     });
   });
@@ -261,7 +262,8 @@ describe('contest section', () => {
       await press(s, '#open-contest-btn');
       assert.equal(await textOf(s, 'contest-name'), 'County Fair');
       assert.deepEqual(sent(), ['open_contest:', 'fetch_backup_status:', 'fetch_divisions:', 'fetch_teams:', 'fetch_contestants:',
-        'fetch_contestant_counts:', 'fetch_class_types:', 'fetch_classes:', 'fetch_placings:', 'fetch_placing_counts:']);
+        'fetch_contestant_counts:', 'fetch_class_types:', 'fetch_classes:', 'fetch_placings:', 'fetch_placing_counts:',
+        'fetch_double_keying:', 'fetch_card_keyings:']);
       assert.deepEqual(await rows(s, 'divisions-body'), [['Junior', '3', '1000']]);
       assert.deepEqual(await rows(s, 'class-types-body'), [['Cattle']]);
       assert.deepEqual(await options(s, 'team-division-name-inp'), [['', null], ['Junior', '1000']]);
@@ -1200,7 +1202,8 @@ describe('a page that comes back', () => {
       await s.page.reload();
       await s.settle();
       assert.deepEqual(sent(), ['fetch_open_contest:', 'fetch_backup_status:', 'fetch_divisions:', 'fetch_teams:', 'fetch_contestants:',
-        'fetch_contestant_counts:', 'fetch_class_types:', 'fetch_classes:', 'fetch_placings:', 'fetch_placing_counts:']);
+        'fetch_contestant_counts:', 'fetch_class_types:', 'fetch_classes:', 'fetch_placings:', 'fetch_placing_counts:',
+        'fetch_double_keying:', 'fetch_card_keyings:']);
       assert.equal(await textOf(s, 'contest-name'), 'Back Again');
       assert.deepEqual(await rows(s, 'divisions-body'), [['Junior', '3', '1000']]);
       assert.deepEqual(await rows(s, 'class-types-body'), [['Cattle']]);

@@ -955,3 +955,231 @@ test('Back Up To…: GTK\'s folder chooser takes a typed folder, Cancel does not
   assert.equal(await session.exitCode(), 0);
   await session.end();
 });
+
+// Card Entry in the window, typed on the real keyboard (xdotool).
+
+// A window with a contest of four contestants (Ann, Bob, Cy and Di, 1011 to
+// 1014) and two cattle classes judged 1234 with cuts 253, so a placing's
+// score is a worked example (1234 50, 2134 48, 1243 47, 1324 45, 2143 45,
+// 4321 15). Leaves the focus in Card Entry's number, reached by Tab, with
+// the X keyboard's focus on the window. Answers the session, the page's state and keys.
+async function cardEntryWindow(name) {
+  const session = await AppSession.start();
+  await until('the window', () => session.mainWindow(), 10000);
+  await webdriver('POST', `/session/${session.id}/element/${Object.values(await webdriver('POST',
+    `/session/${session.id}/element`, { using: 'css selector', value: '#contest-name-inp' }))[0]}/value`, { text: name });
+  await session.click('#create-contest-btn');
+  const page = (script) => session.js(script);
+  await until('the contest', async () => (await page(`return document.getElementById('contest-name').textContent`)) === name);
+  const setup = ['save_division:none\u001fJunior\u001f3', 'save_team:none\u001f1000\u001fBlue\u001fTeam\u001f',
+    ...['Ann', 'Bob', 'Cy', 'Di'].map((n) => `call_save_contestant:none\u001f1010\u001f${n}`),
+    'save_class_type:none\u001fCattle',
+    'save_class:none\u001f1\u001fAngus\u001f1234\u001f253', 'save_class:none\u001f1\u001fHereford\u001f1234\u001f253'];
+  for (const [i, message] of setup.entries()) assert.equal(await session.answer(`c${i}:${message}`), `c${i}:`);
+  // The sections' Clear buttons fill their tables again from the host.
+  await page(`document.getElementById('clear-contestant-btn').click();
+    document.getElementById('clear-class-btn').click();`);
+  await until('the tables', async () => (await page(`return document.querySelectorAll('#contestants-body tr').length +
+    ' ' + document.querySelectorAll('#card-entry-classes input[data-class-id]').length`)) === '4 2', 10000);
+
+  const rowsOf = (body) => `Array.from(document.querySelectorAll('#${body} tr'), (tr) => Array.from(tr.cells, (c) => c.textContent))`;
+  const state = () => page(`return {
+    focus: document.activeElement.id,
+    status: document.getElementById('card-entry-status').textContent,
+    contestant: document.getElementById('card-entry-contestant-inp').value,
+    contestantNote: document.getElementById('card-entry-contestant-note').textContent,
+    values: Array.from(document.querySelectorAll('#card-entry-classes input[data-class-id]'), (i) => i.value),
+    invalid: Array.from(document.querySelectorAll('#card-entry-classes input[data-class-id]'), (i) => i.getAttribute('aria-invalid')),
+    notes: Array.from(document.querySelectorAll('#card-entry-classes .card-entry-note'), (n) => n.textContent),
+    replaceShown: !document.getElementById('replace-card-entry-btn').classList.contains('hidden'),
+    placings: ${rowsOf('placings-body')}.map((r) => r.slice(0, 3).join(' ')).sort(),
+    log: ${rowsOf('card-log-body')}.map((r) => r.slice(1, 7).join(' ')),
+    cards: Array.from(document.querySelectorAll('#placings-grid-table tbody tr'), (tr) =>
+      tr.cells[1].textContent + ' ' + (document.querySelector('#placings-grid-table thead th:nth-child(3)').textContent === 'Card'
+        ? tr.cells[2].textContent : '-')),
+  }`);
+  const typed = (keys) => x11('xdotool', 'type', '--delay', '40', keys);
+  const key = (...names) => x11('xdotool', 'key', ...names);
+  // Opens a section from the bar and presses Tab until `id` has the focus
+  // (a bounded number of presses), as an organiser without a mouse would.
+  const tabTo = async (section, id) => {
+    await session.click(`nav a[data-page="${section}"]`);
+    session.focus();
+    for (let presses = 0; presses <= 40; presses += 1) {
+      if ((await page('return document.activeElement.id')) === id) return;
+      key('Tab');
+    }
+    assert.fail(`Tab never reached #${id}`);
+  };
+  // Types keys that end on Save Card, presses Enter there and waits for the
+  // host's word in the status line.
+  const keyCard = async (keys, status) => {
+    if (keys) typed(keys);
+    await until('Save Card to have the focus', async () => (await state()).focus === 'save-card-entry-btn', 5000);
+    key('Return');
+    await until(`"${status}"`, async () => (await state()).status === status, 10000);
+  };
+  // Individual Scores as contestant, class, placing and score, read from its
+  // section once it shows `count` rows; back on Placings, the number focused.
+  const scores = async (count) => {
+    await session.click('nav a[data-page="individual-scores"]');
+    await until(`${count} score rows`, async () => (await page(`return document.querySelectorAll('#indiv-scores-body tr').length`)) === count, 10000);
+    const list = (await page(`return ${rowsOf('indiv-scores-body')}`)).map((r) => [r[1], r[3], r[4], r[5]].join(' ')).sort();
+    await tabTo('placings', 'card-entry-contestant-inp');
+    return list;
+  };
+  await tabTo('placings', 'card-entry-contestant-inp');
+  return { session, page, state, typed, key, tabTo, keyCard, scores };
+}
+
+// Runs `body` on a Card Entry window (see cardEntryWindow); the window ends
+// whatever happens, so the next test gets a driver session of its own.
+async function withCardEntryWindow(name, body) {
+  const window = await cardEntryWindow(name);
+  const { session } = window;
+  try {
+    await body(window);
+    assert.equal(await session.alertText(), null);
+    process.kill(session.pid, 'SIGTERM');
+    assert.equal(await session.exitCode(), 0);
+  } finally {
+    try { process.kill(session.pid, 'SIGKILL'); } catch {}
+    await session.end();
+  }
+}
+
+test('Card Entry by keyboard alone: cards saved at once, a wrong entry marked, a stored placing replaced after a yes', async () => {
+  const name = 'Paper Window';
+  await withCardEntryWindow(name, async ({ session, state, typed, key, keyCard }) => {
+    // The number names its contestant and moves on, a whole placing moves on,
+    // Enter passes a class that is not on the card, Enter on Save Card saves.
+    typed('1011');
+    await until('the first class', async () => (await state()).focus === 'card-entry-class-1', 5000);
+    assert.equal((await state()).contestantNote, 'Ann, Blue');
+    typed('1234');
+    await until('the second class', async () => (await state()).focus === 'card-entry-class-2', 5000);
+    key('Return');
+    await keyCard('', 'The card of contestant 1011, Ann, is saved.');
+    let now = await state();
+    assert.equal(now.focus, 'card-entry-contestant-inp');
+    assert.equal(now.contestant, '');
+    assert.deepEqual(now.values, ['', '']);
+    assert.deepEqual(now.placings, ['1 1011 1234']);
+    // The card log holds it as the organiser's, without an address.
+    assert.deepEqual(now.log, ['Organiser placing 1011 1 1234 stored']);
+    assert.equal(x11('sqlite3', path.join(desktop, name, 'contest.db'),
+      "SELECT address || '|' || contestant || '|' || class_id FROM card_log;"), '|1011|1');
+
+    // A placing that cannot be one is marked beside its input as it is typed
+    // and keeps the cursor; corrected, it moves on.
+    typed('10121123');
+    await until('the mark', async () => (await state()).invalid[0] === 'true', 5000);
+    now = await state();
+    assert.equal(now.focus, 'card-entry-class-1');
+    assert.deepEqual(now.notes, ['Not a placing: the digits 1 to 4 once each, or 0.', '']);
+    key('ctrl+a');
+    await keyCard('21432134', 'The card of contestant 1012, Bob, is saved.');
+    assert.deepEqual((await state()).placings, ['1 1011 1234', '1 1012 2143', '2 1012 2134']);
+
+    // A stored placing that differs stops the card until the organiser says yes.
+    assert.equal(await session.answer('p1:save_placing:none\u001f1\u001f1013\u001f4321'), 'p1:');
+    await keyCard('101312342134', 'Contestant 1013 already has another placing in class 1. ' +
+      'Compare it with the card, then replace it or correct the card.');
+    now = await state();
+    assert.equal(now.focus, 'replace-card-entry-btn');
+    assert.equal(now.replaceShown, true);
+    assert.deepEqual(now.values, ['1234', '2134']);
+    assert.deepEqual(now.notes, ['Stored: 4321', '']);
+    assert.equal(x11('sqlite3', path.join(desktop, name, 'contest.db'),
+      'SELECT class_id || placing FROM placings WHERE contestant_no = 1013;'), '14321');
+    key('Return');
+    await until('the replaced card', async () => (await state()).status === 'The card of contestant 1013, Cy, is saved.', 10000);
+    now = await state();
+    assert.equal(now.focus, 'card-entry-contestant-inp');
+    assert.equal(now.replaceShown, false);
+    assert.deepEqual(now.placings, ['1 1011 1234', '1 1012 2143', '1 1013 1234', '2 1012 2134', '2 1013 2134']);
+  });
+});
+
+test('double keying: three cards keyed twice with one digit differing, scores before and after, then off after a yes', async () => {
+  const name = 'Paper Window Twice';
+  await withCardEntryWindow(name, async ({ session, page, state, typed, key, tabTo, keyCard, scores }) => {
+    const file = path.join(desktop, name, 'contest.db');
+
+    // Double keying on, with the keyboard in the Contest section.
+    await tabTo('contest', 'double-entry-inp');
+    key('space');
+    await until('double keying on', async () => page(`return document.getElementById('card-entry-mode').textContent.startsWith('Double')`), 5000);
+    assert.equal(x11('sqlite3', file, 'SELECT double_keying FROM contest;'), '1');
+    await tabTo('placings', 'card-entry-contestant-inp');
+
+    const cards = { 1011: '12342134', 1012: '12432143', 1013: '13244321' };
+    for (const [number, keys] of Object.entries(cards)) {
+      await keyCard(number + keys, `The card of contestant ${number} is keyed once. It counts once it has been keyed a second time.`);
+      assert.equal((await state()).focus, 'card-entry-contestant-inp');
+    }
+    let now = await state();
+    assert.deepEqual(now.placings, []);
+    assert.deepEqual(now.log, []);
+    assert.deepEqual(now.cards, ['1011 keyed once', '1012 keyed once', '1013 keyed once', '1014 ']);
+    assert.deepEqual(await scores(0), []);
+
+    // The second keying: two agree, the third has one digit wrong in class 2.
+    for (const number of ['1011', '1012']) {
+      await keyCard(number + cards[number], `The card of contestant ${number} is verified: two keyings agree, and it counts.`);
+    }
+    await keyCard('101313244312', 'The keyings of the card of contestant 1013 differ in class 2. ' +
+      'Check the paper card and key it once more.');
+    now = await state();
+    assert.equal(now.focus, 'card-entry-class-1');
+    assert.equal(now.contestant, '1013');
+    assert.deepEqual(now.values, ['', '']);
+    assert.deepEqual(now.notes, ['', 'The keyings differ here: check the paper card.']);
+    assert.deepEqual(now.cards, ['1011 verified', '1012 verified', '1013 in dispute', '1014 ']);
+    assert.equal(x11('sqlite3', file, 'SELECT COUNT(DISTINCT keying) FROM card_keyings WHERE contestant_no = 1013;'), '2');
+    const before = ['1011 1 1234 50', '1011 2 2134 48', '1012 1 1243 47', '1012 2 2143 45'];
+    assert.deepEqual(await scores(4), before);
+
+    // Checked against the paper and keyed once more: it agrees with the first.
+    key('Tab');
+    await until('the first class', async () => (await state()).focus === 'card-entry-class-1', 5000);
+    await keyCard('13244321', 'The card of contestant 1013 is verified: two keyings agree, and it counts.');
+    now = await state();
+    assert.deepEqual(now.cards, ['1011 verified', '1012 verified', '1013 verified', '1014 ']);
+    assert.deepEqual(now.log.filter((line) => line.includes(' 1013 ')),
+      ['Organiser placing 1013 2 4321 stored', 'Organiser placing 1013 1 1324 stored']);
+    const settled = [...before, '1013 1 1324 45', '1013 2 4321 15'];
+    assert.deepEqual(await scores(6), settled);
+    assert.equal(x11('sqlite3', file, 'SELECT COUNT(*) FROM card_keyings;'), '0');
+
+    // A card keyed once, then double keying off: Enter on Cancel keeps it on;
+    // the second time, Turn Off counts the card.
+    // Class 2 is not on this card: Enter passes it by.
+    typed('10142134');
+    await until('the second class', async () => (await state()).focus === 'card-entry-class-2', 5000);
+    key('Return');
+    await keyCard('', 'The card of contestant 1014 is keyed once. It counts once it has been keyed a second time.');
+    await tabTo('contest', 'double-entry-inp');
+    key('space');
+    const dialogText = () => page(`const d = document.getElementById('double-keying-dialog');
+      return d && d.open ? document.getElementById('double-keying-dialog-text').textContent : null;`);
+    await until('the question', async () => (await dialogText()) !== null, 5000);
+    assert.equal(await dialogText(), 'Turn double keying off? From now on each card counts as soon as it is saved. ' +
+      '1 card keyed once will count as keyed.');
+    assert.equal((await state()).focus, 'cancel-double-keying-off-btn');
+    key('Return');
+    await until('the question to close', async () => (await dialogText()) === null, 5000);
+    assert.equal(await page(`return document.getElementById('double-entry-inp').checked`), true);
+    assert.equal(x11('sqlite3', file, 'SELECT double_keying FROM contest;'), '1');
+    key('space');
+    await until('the question again', async () => (await dialogText()) !== null, 5000);
+    key('shift+Tab');
+    await until('Turn Off', async () => (await state()).focus === 'confirm-double-keying-off-btn', 5000);
+    key('Return');
+    await until('the note', async () => (await page(`return document.getElementById('double-entry-note').textContent`)) ===
+      '1 card keyed once now counts.', 10000);
+    assert.equal(await page(`return document.getElementById('double-entry-inp').checked`), false);
+    assert.equal(x11('sqlite3', file, 'SELECT double_keying FROM contest;'), '0');
+    assert.deepEqual(await scores(7), [...settled, '1014 1 2134 48']);
+  });
+});

@@ -106,8 +106,7 @@ void fuzz_request_head(const std::string& text) {
 void fuzz_arguments(const std::string& text) {
   for (size_t i = 0; i < kCommandCount; ++i) {
     const Command command = static_cast<Command>(i);
-    const Fields declared = argument_fields(command);
-    if (declared.empty()) continue;
+    if (!takes_argument(command)) continue;
     const Arguments argument(command, text);
     try {
       argument.check();
@@ -115,8 +114,11 @@ void fuzz_arguments(const std::string& text) {
       check(refused.what()[0] != '\0', "a refusal without a sentence");
       continue;
     }
-    check(argument.size() >= fewest_argument_fields(command) && argument.size() <= declared.size(),
-          "a field count the declaration does not allow");
+    check(allows_field_count(command, argument.size()), "a field count the declaration does not allow");
+    if (!repeated_fields(command).empty())
+      check(argument.size() == argument_fields(command).size() +
+                                   argument.repeats() * repeated_fields(command).size(),
+            "groups that are not whole");
   }
 }
 

@@ -36,15 +36,24 @@ function oneField(command, value) {
 }
 
 // The argument of a command of several fields, from an object holding every
-// field by the name the declaration gives it, in the declared order.
-function fieldsOf(command, names, values) {
+// field by the name the declaration gives it, in the declared order. A
+// command with a repeated group also takes, under the group's name, an array
+// of objects with the group's fields; each follows the others, whole.
+function fieldsOf(command, names, values, group, groupNames) {
+  const known = group ? [...names, group] : names;
   for (const name of Object.keys(values)) {
-    if (!names.includes(name)) throw new Error(command + " has no field " + name + ".");
+    if (!known.includes(name)) throw new Error(command + " has no field " + name + ".");
   }
-  return names.map((name) => {
-    if (values[name] === undefined || values[name] === null) throw new Error(command + " needs " + name + ".");
-    return String(values[name]);
-  }).join(SEP);
+  const fieldsFrom = (object, fieldNames) => fieldNames.map((name) => {
+    if (object[name] === undefined || object[name] === null) throw new Error(command + " needs " + name + ".");
+    return String(object[name]);
+  });
+  const fields = fieldsFrom(values, names);
+  if (group) {
+    if (!Array.isArray(values[group])) throw new Error(command + " needs " + group + ".");
+    for (const entry of values[group]) fields.push(...fieldsFrom(entry, groupNames));
+  }
+  return fields.join(SEP);
 }
 
 // A listing's whole rows ("" is none), each an object with its fields by

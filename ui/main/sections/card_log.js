@@ -16,11 +16,15 @@ function markDisputes(entries) {
   return disputed;
 }
 
+// A card typed in on this page (Card Entry) comes from no phone: the log
+// keeps no address for it.
+const ORGANISER_ENTRY = "Organiser";
+
 // Addresses that stored placings for more than one contestant.
 function sharedAddresses(entries) {
   const contestants = new Map();
   for (const { address, kind, contestant, outcome } of entries) {
-    if (kind !== "placing" || outcome !== "stored") continue;
+    if (kind !== "placing" || outcome !== "stored" || address === "") continue;
     if (!contestants.has(address)) contestants.set(address, new Set());
     contestants.get(address).add(contestant);
   }
@@ -36,8 +40,9 @@ async function refreshCardLog() {
   // The log holds up to thousands of rows: they are built as fillBody asks.
   window.Sortable.fillBody(body, entries.map((entry, index) => index), (index) => {
     const entry = entries[index];
-    const row = makeRow([entry.time, entry.address, entry.kind, entry.contestant, entry.class_id,
+    const row = makeRow([entry.time, entry.address || ORGANISER_ENTRY, entry.kind, entry.contestant, entry.class_id,
       entry.value, entry.outcome, entry.reason]);
+    if (entry.address === "") row.cells[1].classList.add("card-log-organiser");
     if (disputed.has(index)) row.classList.add("card-log-dispute");
     if (shared.has(entry.address)) {
       row.cells[1].classList.add("card-log-shared");

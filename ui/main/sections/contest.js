@@ -74,4 +74,5 @@ async function refreshAll() {
   await refreshClasses();
   await refreshPlacings();
   await refreshPlacingCounts();
+  await refreshCardEntry();
 }

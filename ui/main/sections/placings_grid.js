@@ -30,6 +30,11 @@ function gridCell(entry, classId, placedClasses, reasonedClasses) {
   return cell;
 }
 
+// A judging card's state under double keying, once any card has one.
+function cardStateCell(state) {
+  return element("td", state ? "card-state-" + state.replace(/ /g, "-") : "", state || "");
+}
+
 function buildPlacingsGrid() {
   const contestants = bodyRows("contestants-body").sort((a, b) => Number(a[3]) - Number(b[3]));
   const classIds = bodyRows("classes-body").map((c) => c[0]).sort((a, b) => Number(a) - Number(b));
@@ -43,11 +48,14 @@ function buildPlacingsGrid() {
   }
   const table = $("placings-grid-table");
   const head = table.tHead.rows[0];
+  const showCards = cardStates.size > 0;
   head.replaceChildren(element("th", "", "Contestant"), element("th", "", "No."));
+  if (showCards) head.appendChild(element("th", "", "Card"));
   for (const id of classIds) head.appendChild(element("th", "", id));
   const rows = contestants.map(([, , name, number]) => {
     const row = makeRow([name, number]);
     row.dataset.number = number;
+    if (showCards) row.appendChild(cardStateCell(cardStates.get(number)));
     for (const id of classIds) {
       row.appendChild(gridCell(stored.get(number + SEP + id), id, placedClasses, reasonedClasses));
     }

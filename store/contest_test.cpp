@@ -156,10 +156,11 @@ TEST_F(ContestFilesTest, SchemaIsWalWithEightStrictTablesAndTenTriggers) {
   EXPECT_EQ(contest_database().busy_timeout(), 5000);
   EXPECT_EQ(query_text("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_list "
                        "WHERE schema = 'main' AND strict = 1 ORDER BY name);"),
-            "card_log,class_types,classes,contest,contestants,divisions,judges_code,placings,teams");
+            "card_log,class_types,classes,contest,contestants,divisions,judges_code,placings,"
+            "reasons_rooms,teams");
   EXPECT_EQ(query_text("SELECT COUNT(*) FROM pragma_table_list WHERE schema = 'main' AND "
                        "type = 'table' AND name NOT LIKE 'sqlite_%';"),
-            "9");
+            "10");
   EXPECT_EQ(query_text("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_schema "
                        "WHERE type = 'trigger' ORDER BY name);"),
             "check_contestant_number_limit,check_team_number_limit,set_contestant_number,"

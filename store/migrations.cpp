@@ -61,6 +61,17 @@ CREATE TABLE judges_code (
 ) STRICT;
 )sql";
 
+// Version 4: each class's reasons rooms as last dealt: how many rooms and
+// the seed that shuffled the contestants, so the same sheets print again.
+// A class's draw goes with the class.
+const char kReasonsRoomsMigration[] = R"sql(
+CREATE TABLE reasons_rooms (
+  class_id INTEGER PRIMARY KEY REFERENCES classes(id) ON DELETE CASCADE,
+  rooms INTEGER NOT NULL CHECK (rooms BETWEEN 1 AND 9),
+  seed INTEGER NOT NULL CHECK (seed BETWEEN 1 AND 999999)
+) STRICT;
+)sql";
+
 const char kBeginImmediate[] = "BEGIN IMMEDIATE;";
 const char kCommit[] = "COMMIT;";
 const char kRollback[] = "ROLLBACK;";
@@ -83,6 +94,7 @@ const Migration kMigrations[] = {
     {kCardLogMigration, true},
     {kScoresByChangeMigration, false},
     {kCardReasonsAndJudgesCodeMigration, false},
+    {kReasonsRoomsMigration, false},
 };
 const int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 

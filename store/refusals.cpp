@@ -22,6 +22,8 @@ const Rule kRules[] = {
     {"CHECK constraint failed: id = 1", refusal::kOneRowOnly},
     {"CHECK constraint failed: kind IN ('placing', 'reasons')", refusal::kNotACardLogRow},
     {"CHECK constraint failed: outcome IN ('stored', 'refused')", refusal::kNotACardLogRow},
+    {"CHECK constraint failed: rooms BETWEEN 1 AND 9", refusal::kRoomsOutOfRange},
+    {"CHECK constraint failed: seed BETWEEN 1 AND 999999", refusal::kSeedOutOfRange},
     {"Team number limit reached in this division.", refusal::kTeamLimit},
     {"Cannot create Team when division team_size is null.", refusal::kTeamNeedsTeamSize},
     {"Cannot update to Team when division team_size is null.", refusal::kTeamNeedsTeamSize},

@@ -3,6 +3,7 @@
 // has the argument reader's).
 #pragma once
 #include <string>
+#include <vector>
 
 // ---- Changes the file refused or could not take.
 inline constexpr char kConsistencyError[] = "ERROR:A data consistency check prevented this action.";
@@ -57,6 +58,8 @@ inline constexpr char kClassHasPlacings[] = "the class still has placings.";
 // Not the schema's, but refused the same way: reasons need their placing.
 inline constexpr char kNoPlacingForReasons[] =
     "there is no placing yet for this contestant and class.";
+inline constexpr char kRoomsOutOfRange[] = "a class is dealt into 1 to 9 reasons rooms.";
+inline constexpr char kSeedOutOfRange[] = "a reasons rooms seed is a number from 1 to 999999.";
 }  // namespace refusal
 
 // ---- Setup and placings.
@@ -65,6 +68,36 @@ inline constexpr char kCutsWithoutPlacing[] =
     "ERROR:Enter the official placing together with the cuts.";
 inline constexpr char kPlacingWithoutCuts[] =
     "ERROR:Enter the cuts together with the official placing.";
+
+// ---- Reasons rooms and their sheets.
+inline constexpr char kRoomsNotOneToNine[] = "ERROR:The number of rooms must be from 1 to 9.";
+inline constexpr char kSheetWithoutScores[] = "ERROR:Enter at least one reasons score.";
+inline constexpr char kSheetNamesContestantTwice[] =
+    "ERROR:A contestant has two reasons scores on this sheet. Enter one score per contestant.";
+// "1012", "1012 and 1015", "1012, 1013 and 1015".
+inline std::string number_list(const std::vector<int>& numbers) {
+  std::string list;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) list += i + 1 == numbers.size() ? " and " : ", ";
+    list += std::to_string(numbers[i]);
+  }
+  return list;
+}
+// A sheet of which nothing was saved: `unplaced` have no placing in the
+// class, `unknown` are numbers of no contestant, in the sheet's order.
+inline std::string sheet_refused(int class_id, const std::vector<int>& unplaced,
+                                 const std::vector<int>& unknown) {
+  std::string sentence = "ERROR:No reasons score was saved.";
+  if (!unplaced.empty())
+    sentence += std::string(unplaced.size() == 1 ? " Contestant " : " Contestants ") +
+                number_list(unplaced) + (unplaced.size() == 1 ? " has" : " have") +
+                " no placing in class " + std::to_string(class_id) +
+                ", and a reasons score needs one.";
+  if (!unknown.empty())
+    sentence += std::string(unknown.size() == 1 ? " There is no contestant " : " There are no contestants ") +
+                number_list(unknown) + ".";
+  return sentence;
+}
 
 // ---- Contest files.
 inline constexpr char kNotAContest[] = "ERROR:This file is not a contest database.";

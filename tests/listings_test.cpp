@@ -50,6 +50,7 @@ class Listings : public ::testing::Test {
         {"save_card_placing", {"127.0.0.2", "1013", "1", "2134"}, "true"},
         {"save_card_placing", {"127.0.0.2", "1013", "1", "1123"}, fields({"false", "Not a valid placing."})},
         {"save_card_reasons", {"127.0.0.3", code, "1013", "1", "29"}, "true"},
+        {"save_reasons_rooms", {"1", "2"}, ""},
     };
     for (const auto& step : steps)
       ASSERT_EQ(run(step.command, fields(step.argument)), step.answer) << step.command;
@@ -79,6 +80,8 @@ TEST_F(Listings, EveryListingAnswersWholeRowsOfItsFieldsEachOfItsKind) {
   // The arguments of the listings that take one.
   const std::map<std::string, std::string> arguments = {
       {"fetch_class_key", "1"},
+      {"fetch_reasons_sheets", "1"},
+      {"fetch_awards", "10"},
       {"fetch_card_names", fields({"1011", "1"})},
       {"fetch_card_names_and_placing", fields({"127.0.0.3", fetch_judges_code(""), "1013", "1"})},
   };

@@ -28,7 +28,8 @@ int award_order(Kind kind, int category_order) {
 void add_award(Kind kind, std::vector<const RankedEntry*> rows, int places,
                std::vector<AwardRow>& out) {
   const auto shares_rank = [&rows](const RankedEntry* e) {
-    return std::count_if(rows.begin(), rows.end(), [e](const RankedEntry* o) { return o->rank == e->rank; }) > 1;
+    return std::count_if(rows.begin(), rows.end(),
+                         [e](const RankedEntry* o) { return o->rank == e->rank; }) > 1;
   };
   // Equal on the first key, yet ranked apart: the second key decided.
   const auto decided = [&rows](const RankedEntry* e) {
@@ -72,7 +73,8 @@ std::vector<AwardRow> awards_of(const std::vector<RankedEntry>& indiv,
     ranking.second.push_back(&e);
   }
   std::vector<AwardRow> awards;
-  for (const auto& entry : rankings) add_award(entry.second.first, entry.second.second, places, awards);
+  for (const auto& entry : rankings)
+    add_award(entry.second.first, entry.second.second, places, awards);
   return awards;
 }
 

@@ -18,14 +18,14 @@ inline constexpr int kMaxAwardPlaces = 99;
 // One row of the list: commands/commands.def's fields of fetch_awards.
 struct AwardRow {
   std::string division;
-  std::string award;     // "Individual " + category, or "Team Overall"
+  std::string award;  // "Individual " + category, or "Team Overall"
   int rank;
-  std::string place;     // "3", or "T-3" when shared
-  std::string name;      // the contestant or the team
-  std::string team;      // an individual's team ("" for a team)
-  std::string coach;     // a team's coach ("" for an individual)
+  std::string place;  // "3", or "T-3" when shared
+  std::string name;   // the contestant or the team
+  std::string team;   // an individual's team ("" for a team)
+  std::string coach;  // a team's coach ("" for an individual)
   std::string score;
-  std::string tie_break; // "" unless the second key decided
+  std::string tie_break;  // "" unless the second key decided
 };
 
 // The awards of the ranked rows `indiv` and `team` (in their listings'

@@ -37,9 +37,9 @@ const char kPlacingTotal[] = "tie broken on the lower placing total of the reaso
 TEST(AwardsOf, ReadFromTheLowestPlaceUpWithTiesAndTheKeyThatDecided) {
   const std::vector<RankedEntry> ranked = {
       indiv(1000, "Overall", kOverallOrder, 1, "90", "Zed"),
-      indiv(1000, "Overall", kOverallOrder, 2, "90", "Amy"),   // second key decided
+      indiv(1000, "Overall", kOverallOrder, 2, "90", "Amy"),  // second key decided
       indiv(1000, "Overall", kOverallOrder, 3, "80", "Cat"),
-      indiv(1000, "Overall", kOverallOrder, 3, "80", "Bea"),   // a tie that stands
+      indiv(1000, "Overall", kOverallOrder, 3, "80", "Bea"),  // a tie that stands
       indiv(1000, "Overall", kOverallOrder, 5, "70", "Dot"),
       indiv(1000, "Overall", kOverallOrder, 6, "60", "Eli"),
   };
@@ -125,7 +125,8 @@ class Awards : public ::testing::Test {
     std::vector<Line> lines;
     for (const Row& r : read_rows(Command::fetch_awards, fetch_awards(places)))
       if (r["division"] == division)
-        lines.push_back({r["award"], r["place"], r["name"], r["team"], r["coach"], r["score"], r["tie_break"]});
+        lines.push_back(
+            {r["award"], r["place"], r["name"], r["team"], r["coach"], r["score"], r["tie_break"]});
     return lines;
   }
 
@@ -165,12 +166,11 @@ TEST_F(Awards, TheRankingsCalledFromTheLowestPlaceUp) {
   const std::vector<Row> rows = read_rows(Command::fetch_awards, fetch_awards("10"));
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.back()["division"], "Junior");
-  EXPECT_EQ(listed("10", "Junior"),
-            (std::vector<Line>{
-                {"Individual Beef", "1", "Gus", "Kids", "", "60", ""},
-                {"Individual Reasons", "1", "Gus", "Kids", "", "10", ""},
-                {"Individual Overall", "1", "Gus", "Kids", "", "60", ""},
-            }));
+  EXPECT_EQ(listed("10", "Junior"), (std::vector<Line>{
+                                        {"Individual Beef", "1", "Gus", "Kids", "", "60", ""},
+                                        {"Individual Reasons", "1", "Gus", "Kids", "", "10", ""},
+                                        {"Individual Overall", "1", "Gus", "Kids", "", "60", ""},
+                                    }));
 }
 
 TEST_F(Awards, ThePlacesCalledTieIncluded) {
@@ -195,8 +195,10 @@ TEST_F(Awards, ANewScoreIsCalledAtOnce) {
   // Fay's reasons now put her ahead of Eve overall, without a tie.
   set_reasons(2, number_of("contestants", 5), 20);
   const std::vector<Line> senior = listed("10", "Senior");
-  EXPECT_EQ(senior[senior.size() - 3], (Line{"Individual Overall", "3", "Cal", "Beta", "", "162", ""}));
-  EXPECT_EQ(senior[senior.size() - 4], (Line{"Individual Overall", "4", "Fay", "Beta", "", "120", ""}));
+  EXPECT_EQ(senior[senior.size() - 3],
+            (Line{"Individual Overall", "3", "Cal", "Beta", "", "162", ""}));
+  EXPECT_EQ(senior[senior.size() - 4],
+            (Line{"Individual Overall", "4", "Fay", "Beta", "", "120", ""}));
 }
 
 TEST(AwardsCommand, RefusesAnyOtherNumberOfPlaces) {
@@ -208,6 +210,8 @@ TEST(AwardsCommand, RefusesAnyOtherNumberOfPlaces) {
     EXPECT_TRUE(rejects_argument(fetch_awards, places)) << places;
 }
 
-TEST(AwardsCommand, NeedsAnOpenContest) { EXPECT_THROW(fetch_awards("10"), DatabaseNotOpen); }
+TEST(AwardsCommand, NeedsAnOpenContest) {
+  EXPECT_THROW(fetch_awards("10"), DatabaseNotOpen);
+}
 
 }  // namespace

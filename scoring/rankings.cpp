@@ -286,7 +286,8 @@ std::string read_entries(const std::string& sql, std::vector<RankedEntry>& entri
     entries.push_back({statement.column_int(0), listed_text(statement.column_text(1)),
                        statement.column_int(2), listed_text(statement.column_text(3)),
                        statement.column_int(4), statement.column_text(5),
-                       listed_text(statement.column_text(6)), listed_text(statement.column_text(7))});
+                       listed_text(statement.column_text(6)),
+                       listed_text(statement.column_text(7))});
   return std::string();
 }
 

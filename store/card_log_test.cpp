@@ -123,6 +123,7 @@ TEST(CardLogFile, AContestFileWithoutTheLogGetsItWhenOpened) {
   // no version.
   ASSERT_EQ(create_contest("Old Show"), "");
   for (const char* sql : {"DROP TABLE card_log;", "DROP TABLE judges_code;",
+                          "DROP TABLE reasons_rooms;",
                           "DROP TRIGGER unscore_changed_placing;",
                           "DROP TRIGGER unscore_class_placings;", "DROP INDEX unscored_placings;",
                           "PRAGMA user_version = 0;"})

@@ -190,8 +190,10 @@ std::string store_sheet_reasons(int class_id, const std::vector<SheetReasons>& s
       update.bind_int(2, class_id);
       update.bind_int(3, score.contestant);
       update.step();
-      if (update.changes() == 0)
-        (parts_exist(class_id, score.contestant).second ? unplaced : unknown).push_back(score.contestant);
+      if (update.changes() == 0) {
+        const bool named = parts_exist(class_id, score.contestant).second;
+        (named ? unplaced : unknown).push_back(score.contestant);
+      }
       update.reset();
     }
     // Leaving without commit undoes the scores already set.

@@ -112,7 +112,8 @@ std::vector<int> shuffle_by_seed(std::vector<int> numbers, uint64_t seed) {
 std::vector<RoomPlace> deal_rooms(const std::vector<int>& shuffled, int rooms) {
   std::vector<RoomPlace> places;
   for (size_t i = 0; i < shuffled.size(); ++i)
-    places.push_back({shuffled[i], static_cast<int>(i % rooms) + 1, static_cast<int>(i / rooms) + 1});
+    places.push_back(
+        {shuffled[i], static_cast<int>(i % rooms) + 1, static_cast<int>(i / rooms) + 1});
   return places;
 }
 
@@ -124,24 +125,26 @@ int draw_reasons_seed() {
 std::string save_reasons_rooms(const std::string& argument) {
   namespace field = arg::save_reasons_rooms;
   const Arguments read = read_arguments(Command::save_reasons_rooms, argument);
-  return deal_class(read[field::class_id], read[field::rooms], [](const std::optional<Draw>& stored) {
-    return stored ? stored->seed : draw_reasons_seed();
-  });
+  return deal_class(read[field::class_id], read[field::rooms],
+                    [](const std::optional<Draw>& stored) {
+                      return stored ? stored->seed : draw_reasons_seed();
+                    });
 }
 
 std::string shuffle_reasons_rooms(const std::string& argument) {
   namespace field = arg::shuffle_reasons_rooms;
   const Arguments read = read_arguments(Command::shuffle_reasons_rooms, argument);
-  return deal_class(read[field::class_id], read[field::rooms], [](const std::optional<Draw>& stored) {
-    int seed = draw_reasons_seed();
-    while (stored && seed == stored->seed) seed = draw_reasons_seed();
-    return seed;
-  });
+  return deal_class(read[field::class_id], read[field::rooms],
+                    [](const std::optional<Draw>& stored) {
+                      int seed = draw_reasons_seed();
+                      while (stored && seed == stored->seed) seed = draw_reasons_seed();
+                      return seed;
+                    });
 }
 
 std::string fetch_reasons_sheets(const std::string& argument) {
-  const int class_id = read_arguments(Command::fetch_reasons_sheets,
-                                      argument)[arg::fetch_reasons_sheets::class_id];
+  const int class_id =
+      read_arguments(Command::fetch_reasons_sheets, argument)[arg::fetch_reasons_sheets::class_id];
   const std::optional<Draw> draw = stored_draw(class_id);
   if (!draw) return std::string();
   Statement listing(kSheetContestants);
@@ -161,9 +164,8 @@ std::string fetch_reasons_sheets(const std::string& argument) {
     rows.emplace(number, std::move(row));
   }
   std::vector<RoomPlace> places = deal_rooms(shuffle_by_seed(numbers, draw->seed), draw->rooms);
-  std::stable_sort(places.begin(), places.end(), [](const RoomPlace& a, const RoomPlace& b) {
-    return a.room < b.room;
-  });
+  std::stable_sort(places.begin(), places.end(),
+                   [](const RoomPlace& a, const RoomPlace& b) { return a.room < b.room; });
   std::string result;
   for (const RoomPlace& place : places) {
     Row& row = rows.at(place.contestant);

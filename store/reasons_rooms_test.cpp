@@ -63,7 +63,9 @@ TEST(DealRooms, DealtInTurnSoRoomsDifferByOneAtMost) {
     int rooms;
     std::vector<std::vector<int>> places;  // contestant, room, order
   } cases[] = {
-      {{7, 3, 5, 1, 4, 6, 2}, 3, {{7, 1, 1}, {3, 2, 1}, {5, 3, 1}, {1, 1, 2}, {4, 2, 2}, {6, 3, 2}, {2, 1, 3}}},
+      {{7, 3, 5, 1, 4, 6, 2},
+       3,
+       {{7, 1, 1}, {3, 2, 1}, {5, 3, 1}, {1, 1, 2}, {4, 2, 2}, {6, 3, 2}, {2, 1, 3}}},
       {{2, 1, 3}, 1, {{2, 1, 1}, {1, 1, 2}, {3, 1, 3}}},
       // More rooms than contestants: the last rooms stay empty.
       {{4, 9}, 9, {{4, 1, 1}, {9, 2, 1}}},
@@ -71,7 +73,8 @@ TEST(DealRooms, DealtInTurnSoRoomsDifferByOneAtMost) {
   };
   for (const auto& c : cases) {
     std::vector<std::vector<int>> places;
-    for (const RoomPlace& p : deal_rooms(c.shuffled, c.rooms)) places.push_back({p.contestant, p.room, p.order});
+    for (const RoomPlace& p : deal_rooms(c.shuffled, c.rooms))
+      places.push_back({p.contestant, p.room, p.order});
     EXPECT_EQ(places, c.places) << c.rooms << " rooms";
   }
 }
@@ -92,9 +95,12 @@ class ReasonsRooms : public ::testing::Test {
              "INSERT INTO classes (type_id, name, placing, cuts, timestamp) VALUES "
              "(1, 'Heifers', 1234, 253, '2024-01-01 00:00:00'), (1, 'Gilts', NULL, NULL, "
              "'2024-01-01 00:00:00');",
-             "INSERT INTO placings (class_id, contestant_no, placing, reasons_score, timestamp) VALUES "
-             "(1, 1011, 1234, 40, '2024-01-01 00:00:00'), (1, 1012, 2134, NULL, '2024-01-01 00:00:00'), "
-             "(1, 2011, 4321, NULL, '2024-01-01 00:00:00'), (1, 2021, 1234, NULL, '2024-01-01 00:00:00'), "
+             "INSERT INTO placings (class_id, contestant_no, placing, reasons_score, timestamp) "
+             "VALUES "
+             "(1, 1011, 1234, 40, '2024-01-01 00:00:00'), (1, 1012, 2134, NULL, '2024-01-01 "
+             "00:00:00'), "
+             "(1, 2011, 4321, NULL, '2024-01-01 00:00:00'), (1, 2021, 1234, NULL, '2024-01-01 "
+             "00:00:00'), "
              "(2, 1013, 1234, NULL, '2024-01-01 00:00:00');",
          })
       exec_sql(sql);
@@ -112,13 +118,11 @@ TEST_F(ReasonsRooms, SheetsOfAStoredSeedByRoomAndOrderWithWhatIsStored) {
   // Seed 4242 shuffles 1011..2021 to 2011 1013 2013 1012 2021 2012 1011,
   // dealt in turn into three rooms.
   const std::string sheets = fields({
-      "4242", "3", "1", "1", "2011", "Di", "4321", "",
-      "4242", "3", "1", "2", "1012", "Bo", "2134", "",
-      "4242", "3", "1", "3", "1011", "Ann", "1234", "40",
-      "4242", "3", "2", "1", "1013", "Cy", "", "",
-      "4242", "3", "2", "2", "2021", "Gus", "1234", "",
-      "4242", "3", "3", "1", "2013", "Flo", "", "",
-      "4242", "3", "3", "2", "2012", "Ed", "", "",
+      "4242", "3",   "1",    "1", "2011", "Di", "4321", "",  "4242", "3",   "1",    "2",
+      "1012", "Bo",  "2134", "",  "4242", "3",  "1",    "3", "1011", "Ann", "1234", "40",
+      "4242", "3",   "2",    "1", "1013", "Cy", "",     "",  "4242", "3",   "2",    "2",
+      "2021", "Gus", "1234", "",  "4242", "3",  "3",    "1", "2013", "Flo", "",     "",
+      "4242", "3",   "3",    "2", "2012", "Ed", "",     "",
   });
   EXPECT_EQ(fetch_reasons_sheets("1"), sheets);
   EXPECT_EQ(fetch_reasons_sheets("1"), sheets) << "printed again, the same";
@@ -191,16 +195,19 @@ TEST_F(ReasonsRooms, RefusedDrawsChangeNothing) {
 std::string class_one_reasons() {
   return query_text(
       "SELECT group_concat(contestant_no || ':' || IFNULL(reasons_score, '-'), ' ') FROM "
-      "(SELECT contestant_no, reasons_score FROM placings WHERE class_id = 1 ORDER BY contestant_no);");
+      "(SELECT contestant_no, reasons_score FROM placings WHERE class_id = 1 ORDER BY "
+      "contestant_no);");
 }
 
 TEST_F(ReasonsRooms, ASheetIsStoredWholeInOneGo) {
   EXPECT_EQ(save_reasons_sheet(fields({"1", "2011=45,1012=0,1011=50"})), "");
   EXPECT_EQ(class_one_reasons(), "1011:50 1012:0 2011:45 2021:-");
   // What a sheet sets is rescored: its stored scores are cleared.
-  EXPECT_EQ(query_text("SELECT COUNT(*) FROM placings WHERE class_id = 1 AND contestant_no IN "
-                       "(1011, 1012, 2011) AND placing_score IS NULL AND timestamp > '2024-01-01 00:00:00';"),
-            "3");
+  EXPECT_EQ(
+      query_text(
+          "SELECT COUNT(*) FROM placings WHERE class_id = 1 AND contestant_no IN "
+          "(1011, 1012, 2011) AND placing_score IS NULL AND timestamp > '2024-01-01 00:00:00';"),
+      "3");
   EXPECT_EQ(save_reasons_sheet(fields({"1", "2021=9"})), "");
   EXPECT_EQ(class_one_reasons(), "1011:50 1012:0 2011:45 2021:9");
 }
@@ -216,7 +223,8 @@ TEST_F(ReasonsRooms, ASheetWithAnyoneItCannotTakeStoresNothingAndNamesThem) {
        "ERROR:No reasons score was saved. Contestant 1013 has no placing in class 1, and a reasons "
        "score needs one."},
       {"three without", "2012=1,1013=2,2013=3,1011=4",
-       "ERROR:No reasons score was saved. Contestants 2012, 1013 and 2013 have no placing in class 1, "
+       "ERROR:No reasons score was saved. Contestants 2012, 1013 and 2013 have no placing in class "
+       "1, "
        "and a reasons score needs one."},
       {"no such contestant", "1011=45,1019=30,3011=1",
        "ERROR:No reasons score was saved. There are no contestants 1019 and 3011."},
@@ -239,18 +247,12 @@ TEST_F(ReasonsRooms, ScoresThatAreNotAScoreSheetAreRefusedByTheirKind) {
     std::string scores;
     std::string sentence;
   } cases[] = {
-      {"", kSheetWithoutScores},
-      {"1011=51", kNotAReasonsScore},
-      {"1011=05", kNotAReasonsScore},
-      {"1011=", kNotAReasonsScore},
-      {"1011", kNotANumber},
-      {"x=4", kNotANumber},
-      {"0=4", kNotANumber},
-      {"1011=4,", kNotANumber},
-      {",1011=4", kNotANumber},
-      {"1011=4;1012=5", kNotANumber},
-      {"1011=4=5", kNotANumber},
-      {"1011 = 4", kNotANumber},
+      {"", kSheetWithoutScores},      {"1011=51", kNotAReasonsScore},
+      {"1011=05", kNotAReasonsScore}, {"1011=", kNotAReasonsScore},
+      {"1011", kNotANumber},          {"x=4", kNotANumber},
+      {"0=4", kNotANumber},           {"1011=4,", kNotANumber},
+      {",1011=4", kNotANumber},       {"1011=4;1012=5", kNotANumber},
+      {"1011=4=5", kNotANumber},      {"1011 = 4", kNotANumber},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(answer_of(save_reasons_sheet, fields({"1", c.scores})),
@@ -281,7 +283,9 @@ TEST(ReasonsRoomsFile, AnOlderFileGetsTheTableWhenOpenedAndDealsAfter) {
   ASSERT_EQ(open_contest(""), "Old Show");
   EXPECT_EQ(query_text("SELECT strict FROM pragma_table_list WHERE name = 'reasons_rooms';"), "1");
   exec_sql("INSERT INTO class_types (name) VALUES ('Beef');");
-  exec_sql("INSERT INTO classes (type_id, name, timestamp) VALUES (1, 'Steers', '2024-01-01 00:00:00');");
+  exec_sql(
+      "INSERT INTO classes (type_id, name, timestamp) VALUES (1, 'Steers', '2024-01-01 "
+      "00:00:00');");
   ASSERT_EQ(save_reasons_rooms(fields({"1", "2"})), "");
   close_database();
   ASSERT_EQ(open_contest(""), "Old Show");

@@ -94,7 +94,8 @@ inline std::string sheet_refused(int class_id, const std::vector<int>& unplaced,
                 " no placing in class " + std::to_string(class_id) +
                 ", and a reasons score needs one.";
   if (!unknown.empty())
-    sentence += std::string(unknown.size() == 1 ? " There is no contestant " : " There are no contestants ") +
+    sentence += std::string(unknown.size() == 1 ? " There is no contestant "
+                                                : " There are no contestants ") +
                 number_list(unknown) + ".";
   return sentence;
 }

@@ -71,6 +71,7 @@ class AppSession {
     fs.mkdirSync(runDir);
     const launcher = path.join(runDir, 'launch.sh');
     fs.writeFileSync(launcher, `#!/bin/sh
+cd "${runDir}"
 "${app}" "$@" &
 echo $! > "${runDir}/pid"
 wait $!
@@ -951,6 +952,89 @@ test('Back Up To…: GTK\'s folder chooser takes a typed folder, Cancel does not
   await until('the contest', async () => (await session.js(`return document.getElementById('contest-name').textContent`)) === name);
   await until('the status line', async () => (await statusLine(session)).path !== '', 5000);
   assert.deepEqual(await statusLine(session), { text: madeAt(newest), path: path.join(backups, newest) });
+  process.kill(session.pid, 'SIGTERM');
+  assert.equal(await session.exitCode(), 0);
+  await session.end();
+});
+
+// A contest run on paper, in the window's own WebKit: the awards as the
+// announcer reads them, a tie among them, and the judging cards and the
+// awards in what the page prints.
+test('paper contest: the awards from the lowest place up with a tie, and the printouts on paper', async () => {
+  const session = await AppSession.start();
+  await until('the window', () => session.mainWindow(), 10000);
+  const name = 'Paper Test';
+  await webdriver('POST', `/session/${session.id}/element/${Object.values(await webdriver('POST',
+    `/session/${session.id}/element`, { using: 'css selector', value: '#contest-name-inp' }))[0]}/value`, { text: name });
+  await session.click('#create-contest-btn');
+  await until('the contest', async () => (await session.js(`return document.getElementById('contest-name').textContent`)) === name);
+  // Teams of three; overall Cy 48 + 42, Ann and Bo 50 + 40 are all 90: Cy
+  // first on reasons, Ann and Bo tied second.
+  const steps = [
+    ['save_division', 'none', 'Senior', '3'],
+    ['save_team', 'none', '1000', 'North', 'Team', 'Kim'],
+    ['save_team', 'none', '1000', 'South', 'Team', 'Lou'],
+    ...['Ann', 'Bo', 'Eli'].map((n) => ['call_save_contestant', 'none', '1010', n]),
+    ...['Cy', 'Di', 'Flo'].map((n) => ['call_save_contestant', 'none', '1020', n]),
+    ['save_class_type', 'none', 'Beef'],
+    ['save_class', 'none', '1', 'Heifers', '1234', '253'],
+    ...[['1011', '1234', '40'], ['1012', '1234', '40'], ['1013', '4321', '20'], ['1021', '2134', '42'],
+      ['1022', '4321', '30'], ['1023', '1243', '10']].map((p) => ['save_placing', 'none', '1', ...p]),
+  ];
+  for (const [i, [command, ...fields]] of steps.entries()) {
+    assert.equal(await session.answer(`w${i}:${command}:${fields.join('\u001f')}`), `w${i}:`, command);
+  }
+  await session.click('nav a[data-page="reports"]');
+  const shown = () => session.js(`return Array.from(document.querySelectorAll('#awards .awards-division table'),
+    (t) => [t.caption.textContent, ...Array.from(t.tBodies[0].rows, (tr) => Array.from(tr.cells, (c) => c.textContent))])`);
+  const awards = await until('the awards', async () => { const a = await shown(); return a.length === 3 && a; }, 10000);
+  const tie = 'tie broken on reasons';
+  assert.deepEqual(awards[2], ['Senior: Individual Overall', ['6', 'Eli', 'North', '35', ''], ['5', 'Di', 'South', '45', ''],
+    ['4', 'Flo', 'South', '57', ''], ['T-2', 'Ann', 'North', '90', tie], ['T-2', 'Bo', 'North', '90', tie],
+    ['1', 'Cy', 'South', '90', tie]]);
+  assert.deepEqual(awards.map((a) => a[0]), ['Senior: Individual Reasons', 'Senior: Team Overall', 'Senior: Individual Overall']);
+
+  // The judging cards as the window prints them: the button chooses what
+  // prints (the page's own print() is not driven under automation), Ctrl+P
+  // opens the print dialog, and its Print to File writes output.pdf in the
+  // application's folder.
+  await session.click('#print-judging-cards-btn');
+  await until('the cards to be chosen', async () =>
+    (await session.js('return document.body.className')) === 'print-judging-cards', 5000);
+  session.focus();
+  x11('xdotool', 'key', 'ctrl+p');
+  const dialog = await until('the print dialog', () =>
+    visibleWindows(session.pid).find((id) => id !== session.mainWindow()), 5000);
+  assert.match(x11('xprop', '-id', dialog, 'WM_NAME'), /Print/);
+  x11('xdotool', 'windowfocus', '--sync', dialog);
+  // The printer list has the focus: choose Print to File and print.
+  x11('xdotool', 'sleep', '1', 'key', 'Down', 'sleep', '0.5', 'key', 'Return');
+  const pdf = path.join(session.runDir, 'output.pdf');
+  const pages = await until('the printed file', () => {
+    try {
+      return Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [pdf], { encoding: 'utf8', stdio: 'pipe' }))[1]);
+    } catch {
+      return false;
+    }
+  }, 15000);
+  assert.equal(pages, 2, 'six cards, four to a page');
+  const bbox = execFileSync('pdftotext', ['-bbox', pdf, '-'], { encoding: 'utf8' });
+  const sheets = Array.from(bbox.matchAll(/<page width="([\d.]+)" height="([\d.]+)">([\s\S]*?)<\/page>/g), (m) => ({
+    width: Number(m[1]), height: Number(m[2]),
+    words: Array.from(m[3].matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g),
+      (w) => ({ x0: Number(w[1]), y0: Number(w[2]), x1: Number(w[3]), y1: Number(w[4]), text: w[5] })),
+  }));
+  // Each card's number and signature lie within the same quarter.
+  const quarters = sheets.map((sheet) => ['Signature', /^10[12]\d$/].map((word) => sheet.words
+    .filter((w) => (typeof word === 'string' ? w.text === word : word.test(w.text)))
+    .map((w) => {
+      const left = w.x1 <= sheet.width / 2;
+      const top = w.y1 <= sheet.height / 2;
+      assert.ok((left || w.x0 >= sheet.width / 2) && (top || w.y0 >= sheet.height / 2), `${w.text} crosses a middle`);
+      return (top ? 'top ' : 'bottom ') + (left ? 'left' : 'right');
+    }).sort()));
+  const four = ['bottom left', 'bottom right', 'top left', 'top right'];
+  assert.deepEqual(quarters, [[four, four], [four.slice(2), four.slice(2)]]);
   process.kill(session.pid, 'SIGTERM');
   assert.equal(await session.exitCode(), 0);
   await session.end();

@@ -7,6 +7,7 @@
 #include "cards/card_exchange.h"
 #include "cards/card_routes.h"
 #include "cards/rate_limit.h"
+#include "cards/sentences.h"
 #include "cards/wifi.h"
 #include "commands/field_list.h"
 #include "net/http_server.h"
@@ -28,7 +29,8 @@ constexpr int kListenBacklog = 128;
 
 const char kHealthBody[] = R"({"status":"ok"})";
 const char kTooManyBody[] = R"({"error":"Too Many Requests"})";
-const char kJudgesCodeBody[] = R"({"error":"Enter the judges' code from the contest office."})";
+// The sentence holds no character JSON would need escaped.
+const std::string kJudgesCodeBody = std::string(R"({"error":")") + kJudgesCodeSentence + R"("})";
 // Longer than any code the contest makes; what a phone sends beyond it, or
 // anything but digits, is passed on as no code at all.
 constexpr size_t kMaxCodeLength = 16;

@@ -8,14 +8,14 @@
 // Linux symbolic link as the folder or file it points to, so the refusal of
 // a planted link is not testable here; the Linux build's export tests hold
 // it, and the other refusals are tested below.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchBrowser } from '../browser/host_bridge.mjs';
 import { createContest, go, press } from '../browser/main_helpers.mjs';
-import { startXvfb, until } from '../window/display.mjs';
+import { until } from '../window/display.mjs';
 import { openServedPage } from './served_page.mjs';
+import { useWineDisplay } from './wine_display.mjs';
 import { buildDir, endWineSession, fields, makeTempDir, WineHost, WineProcess } from './wine.mjs';
 import { probe } from './window_probe.mjs';
 
@@ -23,18 +23,7 @@ const CARD_PORT = 57454;
 const PAGE_LINE = /^Page: (http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}\/)$/;
 const FILES = ['individual-rankings.csv', 'individual-scores.csv', 'score-sheets.csv', 'team-rankings.csv'];
 
-let xvfb;
-let browser;
-before(async () => {
-  endWineSession();
-  xvfb = await startXvfb();
-  browser = await launchBrowser();
-});
-after(async () => {
-  endWineSession();
-  await browser?.close();
-  xvfb?.child.kill();
-});
+const wine = useWineDisplay();
 
 // A Linux path as Windows programs see it under Wine (drive Z: is /).
 const windowsPath = (linux) => `Z:${linux.replaceAll('/', '\\')}`;
@@ -133,23 +122,23 @@ test('Open Folder in ringtally.exe shows the Results folder in the file manager'
   endWineSession();  // the host above ran in a session without the display
   const desktop = makeTempDir('ringtally-wine-folder-');
   const app = new WineProcess(path.join(buildDir(), 'ringtally.exe'),
-    ['--no-browser', '--desktop', windowsPath(desktop), '--card-port', String(CARD_PORT)], { DISPLAY: xvfb.display });
+    ['--no-browser', '--desktop', windowsPath(desktop), '--card-port', String(CARD_PORT)], { DISPLAY: wine.xvfb.display });
   try {
     const url = PAGE_LINE.exec(await app.nextLine(PAGE_LINE))[1];
-    const page = await openServedPage(browser, url);
+    const page = await openServedPage(wine.browser, url);
     await createContest(page, 'Folder Fair');
     const results = `${windowsPath(path.join(desktop, 'Folder Fair'))}\\Results`;
     await go(page, 'reports');
     await press(page, '#export-results-btn');
     assert.equal(await page.page.textContent('#export-results-path'), `The results were written to ${results}`);
-    const before = probe(xvfb.display, ['windows']).windows;
+    const before = probe(wine.xvfb.display, ['windows']).windows;
     assert.ok(!before.some((w) => /explorer/i.test(w.program) && w.title !== ''), JSON.stringify(before));
 
     await press(page, '#open-results-folder-btn');
     assert.equal(await page.page.textContent('#open-results-folder-path'), `The Results folder is ${results}.`);
     assert.deepEqual(page.alerts, []);
     const shown = await until('the file manager showing Results', () => {
-      const { windows } = probe(xvfb.display, ['windows']);
+      const { windows } = probe(wine.xvfb.display, ['windows']);
       return windows.find((w) => /\\explorer\.exe$/i.test(w.program) && /Results/.test(w.title));
     }, 30000, 500);
     assert.match(shown.title, /Results/);

@@ -4,39 +4,28 @@
 // reaches its card server, and each way of ending it (close box, "Quit",
 // the end of the Windows session) shuts down in order: exit code 0 and the
 // database closed.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
-import { launchBrowser } from '../browser/host_bridge.mjs';
 import { createContest } from '../browser/main_helpers.mjs';
-import { startXvfb, until } from '../window/display.mjs';
+import { until } from '../window/display.mjs';
 import { closeWindow } from '../window/x11_close.mjs';
 import { checkSecondPageSupersedes, openServedPage, runSmallContest } from './served_page.mjs';
-import { buildDir, endWineSession, makeTempDir, wine64, wineEnv, WineProcess } from './wine.mjs';
+import { useWineDisplay } from './wine_display.mjs';
+import { buildDir, makeTempDir, wine64, wineEnv, WineProcess } from './wine.mjs';
 import { control, probe, textsOf } from './window_probe.mjs';
 
 const CARD_PORT = 57451;
 const TAKEN_CARD_PORT = 57456;
 const PAGE_LINE = /^Page: (http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}\/)$/;
 
-let xvfb;
-let browser;
-before(async () => {
-  endWineSession();
-  xvfb = await startXvfb();
-  browser = await launchBrowser();
-});
-after(async () => {
-  endWineSession();
-  await browser?.close();
-  xvfb?.child.kill();
-});
+const wine = useWineDisplay();
 
 function x11(tool, args) {
-  const run = spawnSync(tool, args, { env: { ...process.env, DISPLAY: xvfb.display }, encoding: 'utf8', timeout: 10000 });
+  const run = spawnSync(tool, args, { env: { ...process.env, DISPLAY: wine.xvfb.display }, encoding: 'utf8', timeout: 10000 });
   return run.status === 0 ? run.stdout : '';
 }
 
@@ -65,7 +54,7 @@ function desktopIcons(id) {
 
 async function startApp(desktop) {
   const app = new WineProcess(path.join(buildDir(), 'ringtally.exe'),
-    ['--no-browser', '--desktop', desktop, '--card-port', String(CARD_PORT)], { DISPLAY: xvfb.display });
+    ['--no-browser', '--desktop', desktop, '--card-port', String(CARD_PORT)], { DISPLAY: wine.xvfb.display });
   const url = PAGE_LINE.exec(await app.nextLine(PAGE_LINE))[1];
   const window = await until('the window "Ringtally Zuzu"', findWindow, 60000, 200);
   return { app, url, window };
@@ -91,14 +80,14 @@ test('the window, a small contest through the served page, a phone, then the clo
     assert.ok(icons.some((icon) => icon.width === 16) && icons.some((icon) => icon.width === 32),
       `icons of 16 and 32 pixels: ${JSON.stringify(icons)}`);
     for (const { rgb: [r, g, b] } of icons) assert.ok(g > r + 20 && g > b + 20, `a green icon: ${JSON.stringify(icons)}`);
-    const before = probe(xvfb.display, ['show']);
+    const before = probe(wine.xvfb.display, ['show']);
     assert.equal(textsOf(before)[0], 'No contest is open.');
 
-    const first = await openServedPage(browser, url);
+    const first = await openServedPage(wine.browser, url);
     await runSmallContest(first, 'Wine Fair');
-    await until('the contest in the window', () => textsOf(probe(xvfb.display, ['show']))[0] === 'Contest: Wine Fair',
+    await until('the contest in the window', () => textsOf(probe(wine.xvfb.display, ['show']))[0] === 'Contest: Wine Fair',
       20000, 500);
-    const second = await checkSecondPageSupersedes(browser, url, first);
+    const second = await checkSecondPageSupersedes(wine.browser, url, first);
     await first.close();
     await second.close();
 
@@ -107,7 +96,7 @@ test('the window, a small contest through the served page, a phone, then the clo
     const db = path.join(desktop, 'Wine Fair', 'contest.db');
     assert.ok(fs.existsSync(`${db}-wal`), 'the contest is open');
 
-    await closeWindow(xvfb.display, window);
+    await closeWindow(wine.xvfb.display, window);
     assert.equal(await exitCode(app), 0, app.stderr);
     assert.equal(fs.existsSync(`${db}-wal`), false, 'the database was closed');
     assert.equal(placingsIn(db), '6');
@@ -123,14 +112,14 @@ const endings = [
     name: '"Quit"',
     // A click in the middle of the button; the X window is the client area.
     end: (window) => {
-      const [left, top, width, height] = control(probe(xvfb.display, ['show']), 'Quit').box;
+      const [left, top, width, height] = control(probe(wine.xvfb.display, ['show']), 'Quit').box;
       x11('xdotool', ['mousemove', '--window', window, String(left + width / 2), String(top + height / 2), 'click', '1']);
     },
   },
   {
     name: 'the end of the Windows session (WM_QUERYENDSESSION, WM_ENDSESSION)',
     end: () => execFileSync(wine64(), ['wineboot', '--end-session'],
-      { env: wineEnv({ DISPLAY: xvfb.display }), timeout: 30000 }),
+      { env: wineEnv({ DISPLAY: wine.xvfb.display }), timeout: 30000 }),
   },
 ];
 
@@ -139,7 +128,7 @@ for (const ending of endings) {
     const desktop = makeTempDir('ringtally-wine-end-');
     const { app, url, window } = await startApp(desktop);
     try {
-      const page = await openServedPage(browser, url);
+      const page = await openServedPage(wine.browser, url);
       await createContest(page, 'Ending');
       const db = path.join(desktop, 'Ending', 'contest.db');
       assert.ok(fs.existsSync(`${db}-wal`), 'the contest is open');
@@ -159,17 +148,17 @@ test('with the card port taken by another program, the window says the phones ca
   await new Promise((resolve) => other.listen(TAKEN_CARD_PORT, '0.0.0.0', resolve));
   const desktop = makeTempDir('ringtally-wine-taken-');
   const app = new WineProcess(path.join(buildDir(), 'ringtally.exe'),
-    ['--no-browser', '--desktop', desktop, '--card-port', String(TAKEN_CARD_PORT)], { DISPLAY: xvfb.display });
+    ['--no-browser', '--desktop', desktop, '--card-port', String(TAKEN_CARD_PORT)], { DISPLAY: wine.xvfb.display });
   try {
     await app.nextLine(PAGE_LINE);
     const note = `Phones cannot reach the cards: port ${TAKEN_CARD_PORT} is in use by another program. `
       + 'Close it, then quit and start Ringtally Zuzu again.';
     const shown = await until('the note', () => {
-      const window = probe(xvfb.display, ['show']);
+      const window = probe(wine.xvfb.display, ['show']);
       return window && textsOf(window).includes(note) ? window : null;
     }, 30000, 500);
     assert.ok(control(shown, note).fits, 'the note is shown whole');
-    assert.ok(probe(xvfb.display, ['click', 'Quit']));
+    assert.ok(probe(wine.xvfb.display, ['click', 'Quit']));
     assert.equal(await exitCode(app), 0, app.stderr);
   } finally {
     app.kill();

@@ -2,17 +2,17 @@
 // LogPixels), in a Wine desktop of its own so that Wine draws the title bar
 // as Windows would: the window read through the Win32 API by window_probe
 // (its texts, sizes, icons), and a screenshot of each, kept in tests/output.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser } from '../browser/host_bridge.mjs';
 import { createContest } from '../browser/main_helpers.mjs';
-import { startXvfb, until } from '../window/display.mjs';
+import { until } from '../window/display.mjs';
 import { openServedPage } from './served_page.mjs';
+import { useWineDisplay } from './wine_display.mjs';
 import { buildDir, endWineSession, makeTempDir, SEP, WineProcess } from './wine.mjs';
 import { control, probe, screenshot, setRegistry, textsOf } from './window_probe.mjs';
 
@@ -28,19 +28,11 @@ const DPI_KEY = 'HKCU\\Control Panel\\Desktop';
 // The icon's green (ui/icons/ringtally.svg), from its lighter to its darker end.
 const ICON_GREEN = { low: [25, 80, 40], high: [75, 155, 95] };
 
-let xvfb;
-let browser;
-before(async () => {
-  endWineSession();
-  xvfb = await startXvfb();
-  browser = await launchBrowser();
-});
-after(async () => {
-  setRegistry(DPI_KEY, 'LogPixels', undefined);
-  setRegistry(DESKTOP_KEY, 'Desktop', undefined);
-  endWineSession();
-  await browser?.close();
-  xvfb?.child.kill();
+const wine = useWineDisplay({
+  cleanUp: () => {
+    setRegistry(DPI_KEY, 'LogPixels', undefined);
+    setRegistry(DESKTOP_KEY, 'Desktop', undefined);
+  },
 });
 
 // The card lines the Linux host gives on this machine, with the port the
@@ -85,7 +77,7 @@ function iconGreenPixels(file) {
 
 // The Wine desktop's X window and where it sits on the screen.
 function wineDesktopOrigin() {
-  const env = { ...process.env, DISPLAY: xvfb.display };
+  const env = { ...process.env, DISPLAY: wine.xvfb.display };
   const ids = spawnSync('xdotool', ['search', '--onlyvisible', '--name', 'Wine desktop'], { env, encoding: 'utf8' })
     .stdout.trim().split('\n').filter(Boolean);
   if (!ids.length) return null;
@@ -102,10 +94,10 @@ for (const dpi of [96, 144]) {
     endWineSession();
     const desktop = makeTempDir('ringtally-wine-look-');
     const app = new WineProcess(path.join(buildDir(), 'ringtally.exe'),
-      ['--no-browser', '--desktop', desktop, '--card-port', String(CARD_PORTS[dpi])], { DISPLAY: xvfb.display });
+      ['--no-browser', '--desktop', desktop, '--card-port', String(CARD_PORTS[dpi])], { DISPLAY: wine.xvfb.display });
     try {
       const url = PAGE_LINE.exec(await app.nextLine(PAGE_LINE))[1];
-      const page = await openServedPage(browser, url);
+      const page = await openServedPage(wine.browser, url);
       const name = `Look Fair ${dpi}`;
       await createContest(page, name);
       // Two phones, one of them twice; an unknown contestant is refused, and
@@ -114,7 +106,7 @@ for (const dpi of [96, 144]) {
         assert.equal((await phoneWrites(CARD_PORTS[dpi], address, ['101', '1', '1234'].join(SEP))).status, 200);
       }
       const window = await until('the status in the window', () => {
-        const shown = probe(xvfb.display, ['show', '5']);
+        const shown = probe(wine.xvfb.display, ['show', '5']);
         return shown && textsOf(shown)[0] === `Contest: ${name}` && textsOf(shown)[3].endsWith(': 2') ? shown : null;
       }, 60000, 500);
       const texts = textsOf(window);
@@ -137,14 +129,14 @@ for (const dpi of [96, 144]) {
       const origin = await until('the Wine desktop', wineDesktopOrigin, 20000, 200);
       const [left, top, width, height] = window.outer;
       const file = path.join(OUTPUT, `wine-window-${dpi}dpi.png`);
-      await screenshot(xvfb.display, [origin[0] + Math.max(left, 0), origin[1] + Math.max(top, 0), width, height], file);
+      await screenshot(wine.xvfb.display, [origin[0] + Math.max(left, 0), origin[1] + Math.max(top, 0), width, height], file);
       // The picture holds the window: the icon's green is in it, at least
       // the icon beside the text.
       const icon = 48 * dpi / 96;
       seen[dpi].green = iconGreenPixels(file);
       assert.ok(seen[dpi].green > icon * icon / 3, `the icon is in ${file}`);
 
-      assert.ok(probe(xvfb.display, ['click', 'Quit']));
+      assert.ok(probe(wine.xvfb.display, ['click', 'Quit']));
       const timer = setTimeout(() => app.kill(), 30000);
       assert.equal(await app.exited, 0, app.stderr);
       clearTimeout(timer);

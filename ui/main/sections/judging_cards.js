@@ -1,7 +1,8 @@
 // ---- Judging cards: a blank card for every contestant (or the one chosen
 // in the Reports select), for a contest run on paper. Four cards stand in
-// the quarters of a printed page; a card of many classes takes half a page.
-const CLASSES_IN_A_QUARTER = 16;
+// the quarters of a printed page; a card of more classes than a quarter
+// holds with boxes big enough to write in takes half a page.
+const CLASSES_IN_A_QUARTER = 12;
 const PLACING_BOXES = 4;
 
 function boxes(count, className) {

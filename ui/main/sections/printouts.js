@@ -5,18 +5,22 @@
 const classesListed = () => Array.from($("classes-body").rows, (tr) => ({ id: tr.cells[0].textContent,
   name: tr.cells[2].textContent })).sort((a, b) => Number(a.id) - Number(b.id));
 
-// Refills a select with the classes, keeping the one chosen; the first
-// option chooses none.
-function fillClassSelect(select) {
+// The classes as the host lists them, by number.
+const classesByNumber = (classes) => classes.map(({ id, name }) => ({ id, name }))
+  .sort((a, b) => Number(a.id) - Number(b.id));
+
+// Refills a select with `classes` ({ id, name }, by number), keeping the one
+// chosen; the first option chooses none.
+function fillClassSelect(select, classes = classesListed()) {
   const previous = select.value;
   const options = [makeOption("")];
-  for (const { id, name } of classesListed()) {
+  for (const { id, name } of classes) {
     const option = makeOption(id + ": " + name);
     option.value = id;
     options.push(option);
   }
   select.replaceChildren(...options);
-  select.value = classesListed().some((c) => c.id === previous) ? previous : "";
+  select.value = classes.some((c) => c.id === previous) ? previous : "";
 }
 
 // The printouts' parts of the Reports section, brought up to date with it.

@@ -3,7 +3,10 @@
 // of speaking, with a box for each score.
 const REASONS_SHEET_HEADERS = ["Order", "Cont. No.", "Contestant", "Score"];
 
-const className = (id) => (classesListed().find((c) => c.id === id) || { name: "" }).name;
+// The classes the select offers, asked of the host each time the Reports
+// section opens, as its other parts are.
+let reasonsClasses = [];
+const className = (id) => (reasonsClasses.find((c) => c.id === id) || { name: "" }).name;
 
 function reasonsSheet(cls, name, room, rows) {
   const { seed, rooms } = rows[0];
@@ -58,7 +61,8 @@ async function showReasonsSheets() {
 }
 
 async function refreshReasonsSheets() {
-  fillClassSelect($("reasons-class-inp"));
+  reasonsClasses = classesByNumber(await hostApi.fetch_classes());
+  fillClassSelect($("reasons-class-inp"), reasonsClasses);
   await showReasonsSheets();
 }
 

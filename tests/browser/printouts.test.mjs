@@ -5,9 +5,12 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 import { launchBrowser } from './host_bridge.mjs';
+import { inkOnMiddles, pdfPages } from './printed_pages.mjs';
 import {
   withOpenPage, press, go, rows, clickRow, createContest, saveDivision, saveTeam, saveContestants,
   saveClassType, saveClass, savePlacing, pressDelete, focusedId, SEP,
@@ -19,6 +22,9 @@ after(async () => { await browser.close(); });
 
 const withPage = (options, body) => withOpenPage(browser, options, body);
 const FORMATS = ['A4', 'Letter'];
+// Each printout is kept there as chromium-<name>-<format>.pdf, with its
+// first page as a PNG, to be looked at.
+const outputDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 'output');
 
 // Senior North: Ann 1011, Bo 1012; Senior South: Cy 1021, Di 1022; Junior
 // Kids: Eve 2011, Fay 2012. Class 1 placed by all but Fay, Ann, Bo, Di and
@@ -59,18 +65,17 @@ async function printed(s, name, button) {
     await press(s, button);
     const file = path.join(s.desktop, `${name}-${format}.pdf`);
     await s.page.pdf({ path: file, format });
+    mkdirSync(outputDir, { recursive: true });
+    const kept = path.join(outputDir, `chromium-${name}-${format}`);
+    copyFileSync(file, kept + '.pdf');
+    execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', '-singlefile', file, kept]);
     const info = execFileSync('pdfinfo', [file], { encoding: 'utf8' });
-    const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
-    const bbox = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
+    const boxes = pdfPages(file);
     pages[format] = {
+      file,
       count: Number(/Pages:\s+(\d+)/.exec(info)[1]),
-      text: text.split('\f').filter((page) => page.trim() !== ''),
-      // Each page's size and its words with their boxes, in points.
-      boxes: Array.from(bbox.matchAll(/<page width="([\d.]+)" height="([\d.]+)">([\s\S]*?)<\/page>/g), (m) => ({
-        width: Number(m[1]), height: Number(m[2]),
-        words: Array.from(m[3].matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g),
-          (w) => ({ x0: Number(w[1]), y0: Number(w[2]), x1: Number(w[3]), y1: Number(w[4]), text: w[5] })),
-      })),
+      text: boxes.map((page) => page.text).filter((page) => page.trim() !== ''),
+      boxes,
     };
   }
   return pages;
@@ -131,6 +136,10 @@ describe('judging cards', () => {
           }
         }
         assert.match(pages[format].text[0], /Ann[\s\S]*1011/);
+        // Nothing is drawn where the page is cut into quarters.
+        for (let page = 1; page <= count; page += 1) {
+          assert.deepEqual(inkOnMiddles(pages[format].file, page), { column: 0, row: 0 }, `${format} page ${page}`);
+        }
       }
 
       // One contestant chosen: that card alone.
@@ -171,6 +180,8 @@ describe('judging cards', () => {
         // number and its name's).
         assert.equal(first.words.filter((w) => w.text === '18').length, 4, format);
         assert.equal(first.words.filter((w) => w.text === 'Signature').length, 2, format);
+        // Cut in two down the middle, each card whole.
+        assert.equal(inkOnMiddles(pages[format].file, 1).column, 0, format);
       }
     });
   });

@@ -13,6 +13,7 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { closeWindow } from './x11_close.mjs';
 import { freePort, sleep, startXvfb, until } from './display.mjs';
+import { inkOnMiddles, pdfPages } from '../browser/printed_pages.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const source = path.resolve(here, '../..');
@@ -985,18 +986,6 @@ async function createPaperContest(session, name) {
   }
 }
 
-// A printed file's pages: size and words with their boxes, in points, and
-// the text of each page as laid out.
-function pdfPages(file) {
-  const bbox = execFileSync('pdftotext', ['-bbox', file, '-'], { encoding: 'utf8' });
-  const text = execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }).split('\f');
-  return Array.from(bbox.matchAll(/<page width="([\d.]+)" height="([\d.]+)">([\s\S]*?)<\/page>/g), (m, i) => ({
-    width: Number(m[1]), height: Number(m[2]), text: text[i],
-    words: Array.from(m[3].matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g),
-      (w) => ({ x0: Number(w[1]), y0: Number(w[2]), x1: Number(w[3]), y1: Number(w[4]), text: w[5] })),
-  }));
-}
-
 // Presses `button` (which chooses what prints; the page's own print() is
 // not driven under automation), then prints as the organiser would: Ctrl+P
 // opens the window's print dialog, whose Print to File writes output.pdf in
@@ -1025,7 +1014,7 @@ async function printThroughDialog(session, button, name) {
   fs.mkdirSync(outputDir, { recursive: true });
   fs.copyFileSync(file, path.join(outputDir, `window-${name}.pdf`));
   execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', '-singlefile', file, path.join(outputDir, `window-${name}`)]);
-  return pdfPages(file);
+  return Object.assign(pdfPages(file), { file });
 }
 
 // Where each card's number (at its top) and signature (at its bottom) lie,
@@ -1087,6 +1076,8 @@ test('paper contest: awards with a tie, reasons sheets of a fixed seed, and the 
     assert.equal(cards.length, 2, 'six cards, four to a page');
     assert.deepEqual(sizeOf(cards[0]), A4);
     assert.deepEqual(cardQuarters(cards), SIX_CARDS);
+    assert.deepEqual([1, 2].map((page) => inkOnMiddles(cards.file, page)), Array(2).fill({ column: 0, row: 0 }),
+      'nothing drawn where the pages are cut into quarters');
 
     const printedAwards = await printThroughDialog(session, '#print-awards-btn', 'awards-a4');
     assert.equal(printedAwards.length, 2, 'the winners, then the division');
@@ -1124,6 +1115,8 @@ test('paper contest on Letter: the cards within their quarters, the sheets and t
     assert.equal(cards.length, 2);
     assert.deepEqual(sizeOf(cards[0]), LETTER);
     assert.deepEqual(cardQuarters(cards), SIX_CARDS);
+    assert.deepEqual([1, 2].map((page) => inkOnMiddles(cards.file, page)), Array(2).fill({ column: 0, row: 0 }),
+      'nothing drawn where the pages are cut into quarters');
     const printedSheets = await printThroughDialog(session, '#print-reasons-sheets-btn', 'reasons-sheets-letter');
     assert.equal(printedSheets.length, 3, 'a sheet a room');
     assert.deepEqual(sizeOf(printedSheets[2]), LETTER);

@@ -155,7 +155,7 @@ describe('judging cards', () => {
     });
   });
 
-  test('a card of many classes takes half a page, and still prints whole', async () => {
+  test('twelve classes still fit a quarter; a card of more takes half a page; both print whole', async () => {
     await withPage({}, async (s) => {
       await createContest(s, 'Big Day');
       await go(s, 'divisions');
@@ -167,7 +167,22 @@ describe('judging cards', () => {
       await go(s, 'class-types');
       await saveClassType(s, 'Beef');
       await go(s, 'classes');
-      for (let i = 1; i <= 18; i += 1) await saveClass(s, 'Beef', `Class Named ${i}`);
+      for (let i = 1; i <= 12; i += 1) await saveClass(s, 'Beef', `Class Named ${i}`);
+      await go(s, 'reports');
+      await noDialog(s);
+      const twelve = await printed(s, 'twelve', '#print-judging-cards-btn');
+      for (const format of FORMATS) {
+        assert.equal(twelve[format].count, 1, format);
+        const [page] = twelve[format].boxes;
+        // The last class of each card and its signature, in its quarter.
+        const lastRows = page.words.filter((w) => w.text === '12').length;
+        assert.equal(lastRows, 6, `${format}: class 12's number and name on three cards`);
+        assert.equal(page.words.filter((w) => w.text === 'Signature' && w.y1 <= page.height / 2).length, 2, format);
+        assert.equal(page.words.filter((w) => w.text === 'Signature' && w.y0 >= page.height / 2).length, 1, format);
+        assert.deepEqual(inkOnMiddles(twelve[format].file, 1), { column: 0, row: 0 }, format);
+      }
+      await go(s, 'classes');
+      for (let i = 13; i <= 18; i += 1) await saveClass(s, 'Beef', `Class Named ${i}`);
       await go(s, 'reports');
       await noDialog(s);
       await press(s, '#print-judging-cards-btn');

@@ -10,6 +10,7 @@
 #include "cards/wifi.h"
 #include "commands/arguments.h"
 #include "commands/sentences.h"
+#include "scoring/awards.h"
 #include "scoring/class_key.h"
 #include "scoring/rankings.h"
 #include "scoring/results_export.h"
@@ -26,6 +27,7 @@
 #include "store/divisions.h"
 #include "store/open_contest.h"
 #include "store/placings.h"
+#include "store/reasons_rooms.h"
 
 namespace {
 

@@ -1,20 +1,14 @@
 #include "scoring/rankings.h"
 
 #include "scoring/scoring_pass.h"
+#include "scoring/sentences.h"
 #include "store/database.h"
 
 namespace {
 
 // Contestants ranked per division: per class type (only with more than one
 // class type, never "None"), on reasons (998) and overall (999).
-const char kIndivRankingsSql[] = R"sql(SELECT
-  division,
-  class_type,
-  rank,
-  score_sum,
-  contestant,
-  team
-FROM (
+const char kIndivRanked[] = R"sql(
 WITH class_type_count AS (
   SELECT COUNT(*) AS cnt FROM class_types
 ),
@@ -101,19 +95,11 @@ ORDER BY
   division_number,
   class_type_id,
   rank
-);
 )sql";
 
 // Teams of type 'Team' ranked on the sums of their best team_size members,
 // the members chosen separately for each ranking kind.
-const char kTeamRankingsSql[] = R"sql(SELECT
-  division,
-  class_type,
-  rank,
-  score_sum,
-  team,
-  coach
-FROM (
+const char kTeamRanked[] = R"sql(
 WITH class_type_count AS (
   SELECT COUNT(*) AS cnt FROM class_types
 ),
@@ -263,17 +249,46 @@ ORDER BY
   division_number,
   class_type_id,
   rank
-);
 )sql";
 
-std::string run_ranking(const char* sql, Command command) {
+// A ranking's rows with the columns `columns` of its statement.
+std::string ranking_query(const char* columns, const char* ranked) {
+  return std::string("SELECT ") + columns + " FROM (" + ranked + ");";
+}
+
+// What the listings answer, and what the entries read besides.
+const std::string kIndivRankingsSql =
+    ranking_query("division, class_type, rank, score_sum, contestant, team", kIndivRanked);
+const std::string kTeamRankingsSql =
+    ranking_query("division, class_type, rank, score_sum, team, coach", kTeamRanked);
+const std::string kIndivEntriesSql = ranking_query(
+    "division_number, division, class_type_id, class_type, rank, score_sum, contestant, team",
+    kIndivRanked);
+const std::string kTeamEntriesSql = ranking_query(
+    "division_number, division, class_type_id, class_type, rank, score_sum, team, coach",
+    kTeamRanked);
+
+std::string run_ranking(const std::string& sql, Command command) {
   // Both rankings read stored scores, so bring them up to date first; a pass
   // with nothing to do costs one query. Scores it could not store must not
   // be ranked as if they were results.
   std::string failure = bring_scores_up_to_date();
   if (!failure.empty()) return failure;
-  Statement statement(sql);
+  Statement statement(sql.c_str());
   return run_listing(statement, command);
+}
+
+std::string read_entries(const std::string& sql, std::vector<RankedEntry>& entries) {
+  std::string failure = bring_scores_up_to_date();
+  if (!failure.empty()) return failure;
+  Statement statement(sql.c_str());
+  while (statement.step())
+    entries.push_back({statement.column_int(0), listed_text(statement.column_text(1)),
+                       statement.column_int(2), listed_text(statement.column_text(3)),
+                       statement.column_int(4), statement.column_text(5),
+                       listed_text(statement.column_text(6)),
+                       listed_text(statement.column_text(7))});
+  return std::string();
 }
 
 }  // namespace
@@ -284,4 +299,16 @@ std::string fetch_indiv_rankings(const std::string&) {
 
 std::string fetch_team_rankings(const std::string&) {
   return run_ranking(kTeamRankingsSql, Command::fetch_team_rankings);
+}
+
+std::string indiv_ranking_entries(std::vector<RankedEntry>& entries) {
+  return read_entries(kIndivEntriesSql, entries);
+}
+
+std::string team_ranking_entries(std::vector<RankedEntry>& entries) {
+  return read_entries(kTeamEntriesSql, entries);
+}
+
+const char* tie_break_of(int category_order) {
+  return category_order == kReasonsOrder ? kTieBrokenOnPlacingTotal : kTieBrokenOnReasons;
 }

@@ -7,6 +7,13 @@
 inline constexpr char kNoClassWithNumber[] = "ERROR:There is no class with this number.";
 inline constexpr char kNoOfficialResult[] = "ERROR:This class has no official placing and cuts.";
 
+// ---- Awards.
+inline constexpr char kTieBrokenOnReasons[] = "tie broken on reasons";
+inline constexpr char kTieBrokenOnPlacingTotal[] =
+    "tie broken on the lower placing total of the reasons classes";
+inline constexpr char kPlacesNotOneToNinetyNine[] =
+    "ERROR:The number of places must be from 1 to 99.";
+
 // ---- The CSV export and its folder.
 inline constexpr char kNoExportYet[] =
     "ERROR:There are no exported results yet. Click Export CSV first.";

@@ -125,6 +125,7 @@ TEST(CardLogFile, AContestFileWithoutTheLogGetsItWhenOpened) {
   for (const char* sql : {"DROP TABLE card_log;", "DROP TABLE judges_code;",
                           "DROP TABLE card_keyings;", "DROP TABLE verified_cards;",
                           "ALTER TABLE contest DROP COLUMN double_keying;",
+                          "DROP TABLE reasons_rooms;",
                           "DROP TRIGGER unscore_changed_placing;",
                           "DROP TRIGGER unscore_class_placings;", "DROP INDEX unscored_placings;",
                           "PRAGMA user_version = 0;"})

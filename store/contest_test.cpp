@@ -158,10 +158,10 @@ TEST_F(ContestFilesTest, SchemaIsWalWithEightStrictTablesAndTenTriggers) {
   EXPECT_EQ(query_text("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_list "
                        "WHERE schema = 'main' AND strict = 1 ORDER BY name);"),
             "card_keyings,card_log,class_types,classes,contest,contestants,divisions,judges_code,"
-            "placings,teams,verified_cards");
+            "placings,reasons_rooms,teams,verified_cards");
   EXPECT_EQ(query_text("SELECT COUNT(*) FROM pragma_table_list WHERE schema = 'main' AND "
                        "type = 'table' AND name NOT LIKE 'sqlite_%';"),
-            "11");
+            "12");
   EXPECT_EQ(query_text("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_schema "
                        "WHERE type = 'trigger' ORDER BY name);"),
             "check_contestant_number_limit,check_team_number_limit,set_contestant_number,"

@@ -382,6 +382,14 @@ std::string run_change(Statement& statement, const ChangeContext& context) {
   }
 }
 
+std::string listed_text(std::string text) {
+  for (char& c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  }
+  return text;
+}
+
 std::string run_listing(Statement& statement, Command command) {
   std::string result;
   bool first = true;
@@ -394,12 +402,7 @@ std::string run_listing(Statement& statement, Command command) {
     for (int column = 0; column < columns; ++column) {
       if (!first) result += kFieldSeparator;
       first = false;
-      const size_t start = result.size();
-      result += statement.column_text(column);
-      for (size_t i = start; i < result.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(result[i]);
-        if (byte < 0x20 || byte == 0x7F) result[i] = ' ';
-      }
+      result += listed_text(statement.column_text(column));
     }
   }
   return result;

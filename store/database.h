@@ -251,3 +251,6 @@ std::string run_change(Statement& statement, const ChangeContext& context = Chan
 // listing, and when the query's columns are not the fields the command
 // declares for a row (commands/commands.def), before any row is read.
 std::string run_listing(Statement& statement, Command command);
+// A stored text as a listing shows it: each control character (below
+// U+0020, or U+007F) as a space, for answers written field by field.
+std::string listed_text(std::string text);

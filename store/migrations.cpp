@@ -61,7 +61,7 @@ CREATE TABLE judges_code (
 ) STRICT;
 )sql";
 
-// Judging cards keyed whole on the organiser's page. The contest
+// Version 4: judging cards keyed whole on the organiser's page. The contest
 // says whether each card must be keyed twice alike before it counts; a
 // keying waits in card_keyings (a row a class on the card) until another
 // keying of the same card agrees with it, and a card counted so is
@@ -89,6 +89,17 @@ CREATE TABLE verified_cards (
 ) STRICT;
 )sql";
 
+// Version 5: each class's reasons rooms as last dealt: how many rooms and
+// the seed that shuffled the contestants, so the same sheets print again.
+// A class's draw goes with the class.
+const char kReasonsRoomsMigration[] = R"sql(
+CREATE TABLE reasons_rooms (
+  class_id INTEGER PRIMARY KEY REFERENCES classes(id) ON DELETE CASCADE,
+  rooms INTEGER NOT NULL CHECK (rooms BETWEEN 1 AND 9),
+  seed INTEGER NOT NULL CHECK (seed BETWEEN 1 AND 999999)
+) STRICT;
+)sql";
+
 const char kBeginImmediate[] = "BEGIN IMMEDIATE;";
 const char kCommit[] = "COMMIT;";
 const char kRollback[] = "ROLLBACK;";
@@ -112,6 +123,7 @@ const Migration kMigrations[] = {
     {kScoresByChangeMigration, false},
     {kCardReasonsAndJudgesCodeMigration, false},
     {kJudgingCardsMigration, false},
+    {kReasonsRoomsMigration, false},
 };
 const int kSchemaVersion = static_cast<int>(std::size(kMigrations));
 

@@ -1,6 +1,7 @@
 #include "store/placings.h"
 
 #include <optional>
+#include <utility>
 
 #include "commands/arguments.h"
 #include "store/database.h"
@@ -116,6 +117,15 @@ bool step_card_write(Statement& statement) {
   }
 }
 
+// Whether class `class_id` and contestant `contestant` exist.
+std::pair<bool, bool> parts_exist(int class_id, int contestant) {
+  Statement parts(kPartsThatExist);
+  parts.bind_int(1, class_id);
+  parts.bind_int(2, contestant);
+  if (!parts.step()) return {false, false};
+  return {parts.column_int(0) > 0, parts.column_int(1) > 0};
+}
+
 }  // namespace
 
 std::string save_placing(const std::string& argument) {
@@ -180,5 +190,32 @@ void store_placing_scores(const std::vector<PlacingScore>& scores) {
     update.bind_int(3, score.id);
     update.step();
     update.reset();
+  }
+}
+
+std::string store_sheet_reasons(int class_id, const std::vector<SheetReasons>& scores) {
+  Transaction transaction;
+  try {
+    if (!parts_exist(class_id, 0).first) return consistency_error(refusal::kNoSuchClass);
+    std::vector<int> unplaced;
+    std::vector<int> unknown;
+    Statement update(kUpdateReasons);
+    for (const SheetReasons& score : scores) {
+      update.bind_int(1, score.reasons);
+      update.bind_int(2, class_id);
+      update.bind_int(3, score.contestant);
+      update.step();
+      if (update.changes() == 0) {
+        const bool named = parts_exist(class_id, score.contestant).second;
+        (named ? unplaced : unknown).push_back(score.contestant);
+      }
+      update.reset();
+    }
+    // Leaving without commit undoes the scores already set.
+    if (!unplaced.empty() || !unknown.empty()) return sheet_refused(class_id, unplaced, unknown);
+    transaction.commit();
+    return std::string();
+  } catch (const DatabaseFailure& failure) {
+    return change_error(failure, ChangeContext());
   }
 }

@@ -55,3 +55,16 @@ struct PlacingScore {
 // trigger runs). Raises DatabaseFailure at the first that cannot be stored;
 // the caller's transaction decides what that undoes.
 void store_placing_scores(const std::vector<PlacingScore>& scores);
+
+// One score of a reasons sheet: a contestant and the score the judge wrote.
+struct SheetReasons {
+  int contestant;
+  int reasons;  // 0 to 50
+};
+// Sets each one's reasons score on its placing in class `class_id`, in one
+// transaction: "" when every one was stored; when any contestant has no
+// placing in that class, or names no contestant, nothing is stored and the
+// answer names them (sheet_refused). kConsistencyError with kNoSuchClass
+// for an unknown class; kWriteError when the file cannot be written.
+// Raises DatabaseNotOpen.
+std::string store_sheet_reasons(int class_id, const std::vector<SheetReasons>& scores);

@@ -25,6 +25,8 @@ const Rule kRules[] = {
     {"CHECK constraint failed: double_keying IN (0, 1)", refusal::kNotAContestSetting},
     {"UNIQUE constraint failed: card_keyings.keying, card_keyings.class_id",
      refusal::kClassTwiceOnKeying},
+    {"CHECK constraint failed: rooms BETWEEN 1 AND 9", refusal::kRoomsOutOfRange},
+    {"CHECK constraint failed: seed BETWEEN 1 AND 999999", refusal::kSeedOutOfRange},
     {"Team number limit reached in this division.", refusal::kTeamLimit},
     {"Cannot create Team when division team_size is null.", refusal::kTeamNeedsTeamSize},
     {"Cannot update to Team when division team_size is null.", refusal::kTeamNeedsTeamSize},

@@ -13,6 +13,7 @@
 #include "store/judging_cards.h"
 #include "store/migrations.h"
 #include "store/placings.h"
+#include "store/reasons_rooms.h"
 #include "store/sentences.h"
 #include "tests/store_test_helpers.h"
 #include "tests/test_support.h"
@@ -154,6 +155,14 @@ TEST(Refusals, EveryRuleOfTheSchemaSaysWhichItIs) {
       {"card_log.outcome CHECK", {}, nullptr,
        "INSERT INTO card_log (time, address, kind, value, outcome) VALUES ('', '', 'placing', '', 'x');",
        refused(refusal::kNotACardLogRow)},
+      {"reasons_rooms.rooms CHECK", {}, nullptr,
+       "INSERT INTO reasons_rooms (class_id, rooms, seed) VALUES (1, 10, 4242);",
+       refused(refusal::kRoomsOutOfRange)},
+      {"reasons_rooms.seed CHECK", {}, nullptr,
+       "INSERT INTO reasons_rooms (class_id, rooms, seed) VALUES (1, 2, 0);",
+       refused(refusal::kSeedOutOfRange)},
+      {"reasons_rooms FOREIGN KEY class_id", {}, save_reasons_rooms, fields({"2", "3"}),
+       refused(refusal::kNoSuchClass)},
       {"teams.number UNIQUE", {}, nullptr, "UPDATE teams SET number = 1010 WHERE number = 2010;",
        refused(refusal::kNumberTaken)},
       {"divisions.number UNIQUE", {}, nullptr, "UPDATE divisions SET number = 1000 WHERE number = 2000;",

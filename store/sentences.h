@@ -66,6 +66,8 @@ inline constexpr char kNotAContestSetting[] = "the contest keeps only settings t
 // Not the schema's, but refused the same way: reasons need their placing.
 inline constexpr char kNoPlacingForReasons[] =
     "there is no placing yet for this contestant and class.";
+inline constexpr char kRoomsOutOfRange[] = "a class is dealt into 1 to 9 reasons rooms.";
+inline constexpr char kSeedOutOfRange[] = "a reasons rooms seed is a number from 1 to 999999.";
 }  // namespace refusal
 
 // ---- Setup and placings.
@@ -79,14 +81,18 @@ inline constexpr char kPlacingWithoutCuts[] =
 inline constexpr char kEmptyJudgingCard[] = "ERROR:Enter at least one placing on the card.";
 inline constexpr char kClassTwiceOnCard[] = "ERROR:A class can stand only once on a card.";
 
+// "1012", "1012 and 1015", "1012, 1013 and 1015".
+inline std::string number_list(const std::vector<int>& numbers) {
+  std::string list;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) list += i + 1 == numbers.size() ? " and " : ", ";
+    list += std::to_string(numbers[i]);
+  }
+  return list;
+}
 // "class 3", "classes 3 and 5", "classes 2, 3 and 5".
 inline std::string class_list(const std::vector<int>& classes) {
-  std::string text = classes.size() == 1 ? "class " : "classes ";
-  for (size_t i = 0; i < classes.size(); ++i) {
-    if (i > 0) text += i + 1 == classes.size() ? " and " : ", ";
-    text += std::to_string(classes[i]);
-  }
-  return text;
+  return (classes.size() == 1 ? "class " : "classes ") + number_list(classes);
 }
 inline std::string card_holds_other_placings(int contestant, const std::vector<int>& classes) {
   return "Contestant " + std::to_string(contestant) + " already has another placing in " +
@@ -107,6 +113,28 @@ inline std::string card_keyings_differ(int contestant, const std::vector<int>& c
 inline std::string cards_now_counted(int count) {
   return count == 1 ? "1 card keyed once now counts."
                     : std::to_string(count) + " cards keyed once now count.";
+}
+
+// ---- Reasons rooms and their sheets.
+inline constexpr char kRoomsNotOneToNine[] = "ERROR:The number of rooms must be from 1 to 9.";
+inline constexpr char kSheetWithoutScores[] = "ERROR:Enter at least one reasons score.";
+inline constexpr char kSheetNamesContestantTwice[] =
+    "ERROR:A contestant has two reasons scores on this sheet. Enter one score per contestant.";
+// A sheet of which nothing was saved: `unplaced` have no placing in the
+// class, `unknown` are numbers of no contestant, in the sheet's order.
+inline std::string sheet_refused(int class_id, const std::vector<int>& unplaced,
+                                 const std::vector<int>& unknown) {
+  std::string sentence = "ERROR:No reasons score was saved.";
+  if (!unplaced.empty())
+    sentence += std::string(unplaced.size() == 1 ? " Contestant " : " Contestants ") +
+                number_list(unplaced) + (unplaced.size() == 1 ? " has" : " have") +
+                " no placing in class " + std::to_string(class_id) +
+                ", and a reasons score needs one.";
+  if (!unknown.empty())
+    sentence += std::string(unknown.size() == 1 ? " There is no contestant "
+                                                : " There are no contestants ") +
+                number_list(unknown) + ".";
+  return sentence;
 }
 
 // ---- Contest files.

@@ -54,6 +54,7 @@ class Listings : public ::testing::Test {
         {"save_double_keying", {"on"}, ""},
         {"save_judging_card", {"2011", "3", "3412"},
          "The card of contestant 2011 is keyed once. It counts once it has been keyed a second time."},
+        {"save_reasons_rooms", {"1", "2"}, ""},
     };
     for (const auto& step : steps)
       ASSERT_EQ(run(step.command, fields(step.argument)), step.answer) << step.command;
@@ -84,6 +85,8 @@ TEST_F(Listings, EveryListingAnswersWholeRowsOfItsFieldsEachOfItsKind) {
   const std::map<std::string, std::string> arguments = {
       {"fetch_class_key", "1"},
       {"fetch_judging_card", "2011"},
+      {"fetch_reasons_sheets", "1"},
+      {"fetch_awards", "10"},
       {"fetch_card_names", fields({"1011", "1"})},
       {"fetch_card_names_and_placing", fields({"127.0.0.3", fetch_judges_code(""), "1013", "1"})},
   };

@@ -1,9 +1,11 @@
 # The desktop window under Xvfb through WebKitWebDriver (node --test). Its
-# windows serve their cards on port 57470.
+# windows serve their cards on port 57470. node's --test-timeout bounds the
+# whole file too, not only each test, so it is the suite's bound, below
+# ctest's.
 find_program(NODE_EXECUTABLE node)
 if(NODE_EXECUTABLE AND TARGET ringtally)
   add_test(NAME window
-    COMMAND ${NODE_EXECUTABLE} --test --test-timeout=60000
+    COMMAND ${NODE_EXECUTABLE} --test --test-timeout=240000
             ${CMAKE_SOURCE_DIR}/tests/window/window.test.mjs)
   set_tests_properties(window PROPERTIES
     ENVIRONMENT "RINGTALLY_APP=$<TARGET_FILE:ringtally>;RINGTALLY_UI_DIR=${UI_BUILD_DIR}"

@@ -157,6 +157,28 @@ describe('the organiser\'s page', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'replace-card-entry-btn');
     await audit('a stored placing to replace');
     await page.click('#clear-card-entry-btn');
+  test('the reasons sheets and Sheet Entry, shown, pass the audit and name their inputs', async () => {
+    await go(session, 'reports');
+    await session.page.evaluate(() => { window.print = () => {}; });
+    await session.page.selectOption('#reasons-class-inp', '1');
+    await press(session, '#print-reasons-sheets-btn');
+    assert.ok(await session.page.$$eval('.reasons-sheet', (sheets) => sheets.length) > 0);
+    await go(session, 'placings');
+    await session.page.selectOption('#sheet-entry-class-inp', '1');
+    await session.settle();
+    await session.page.fill('#sheet-entry-body input >> nth=0', '51');
+    assert.ok(await session.page.isVisible('#sheet-entry-table'));
+    const failures = [];
+    for (const id of ['reports', 'placings']) {
+      await go(session, id);
+      if (!await session.page.evaluate(() => Boolean(window.axe))) await session.page.addScriptTag({ content: AXE_SOURCE });
+      const verdict = judge(await session.page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] })));
+      record(`main/${id} with the paper contest's parts`, verdict);
+      failures.push(...verdict.blocking.map((line) => `${id}: ${line}`));
+      for (const [control, name] of await session.page.evaluate(controlNames)) {
+        if (name === '') failures.push(`${id}: ${control} has no label`);
+      }
+    }
     assert.deepEqual(failures, []);
   });
 

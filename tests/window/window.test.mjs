@@ -13,6 +13,7 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { closeWindow } from './x11_close.mjs';
 import { freePort, sleep, startXvfb, until } from './display.mjs';
+import { inkOnMiddles, pdfPages } from '../browser/printed_pages.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const source = path.resolve(here, '../..');
@@ -65,12 +66,15 @@ async function webdriver(method, url, body) {
 class AppSession {
   static count = 0;
 
-  static async start() {
+  // `environment`: variables the application gets besides the suite's own.
+  static async start(environment = {}) {
     const n = ++AppSession.count;
     const runDir = path.join(root, `run-${n}`);
     fs.mkdirSync(runDir);
     const launcher = path.join(runDir, 'launch.sh');
+    const exports = Object.entries(environment).map(([name, value]) => `export ${name}="${value}"\n`).join('');
     fs.writeFileSync(launcher, `#!/bin/sh
+${exports}cd "${runDir}"
 "${app}" "$@" &
 echo $! > "${runDir}/pid"
 wait $!
@@ -1182,4 +1186,173 @@ test('double keying: three cards keyed twice with one digit differing, scores be
     assert.equal(x11('sqlite3', file, 'SELECT double_keying FROM contest;'), '0');
     assert.deepEqual(await scores(7), [...settled, '1014 1 2134 48']);
   });
+// ---- A contest run on paper, in the window's own WebKit, printed through
+// the window's own print dialog.
+
+// Senior, teams of three; overall Cy 48 + 42, Ann and Bo 50 + 40 are all 90:
+// Cy first on reasons, Ann and Bo tied second.
+async function createPaperContest(session, name) {
+  await session.js(`const input = document.getElementById('contest-name-inp');
+    input.value = arguments[0]; input.dispatchEvent(new Event('input'));`, name);
+  await session.click('#create-contest-btn');
+  await until('the contest', async () => (await session.js(`return document.getElementById('contest-name').textContent`)) === name);
+  const steps = [
+    ['save_division', 'none', 'Senior', '3'],
+    ['save_team', 'none', '1000', 'North', 'Team', 'Kim'],
+    ['save_team', 'none', '1000', 'South', 'Team', 'Lou'],
+    ...['Ann', 'Bo', 'Eli'].map((n) => ['call_save_contestant', 'none', '1010', n]),
+    ...['Cy', 'Di', 'Flo'].map((n) => ['call_save_contestant', 'none', '1020', n]),
+    ['save_class_type', 'none', 'Beef'],
+    ['save_class', 'none', '1', 'Heifers', '1234', '253'],
+    ...[['1011', '1234', '40'], ['1012', '1234', '40'], ['1013', '4321', '20'], ['1021', '2134', '42'],
+      ['1022', '4321', '30'], ['1023', '1243', '10']].map((p) => ['save_placing', 'none', '1', ...p]),
+  ];
+  for (const [i, [command, ...fields]] of steps.entries()) {
+    assert.equal(await session.answer(`w${i}:${command}:${fields.join('\u001f')}`), `w${i}:`, command);
+  }
+}
+
+// Presses `button` (which chooses what prints; the page's own print() is
+// not driven under automation), then prints as the organiser would: Ctrl+P
+// opens the window's print dialog, whose Print to File writes output.pdf in
+// the application's folder. Its pages, the file kept as `name`.pdf there and
+// its copy and first page as tests/output/window-`name`.pdf and .png.
+async function printThroughDialog(session, button, name) {
+  await session.click(button);
+  const chosen = button.replace(/^#/, '').replace(/-btn$/, '');
+  await until(`${chosen} to be chosen`, async () =>
+    (await session.js('return document.body.className')) === chosen, 5000);
+  session.focus();
+  x11('xdotool', 'key', 'ctrl+p');
+  const dialog = await until('the print dialog', () =>
+    visibleWindows(session.pid).find((id) => id !== session.mainWindow()), 5000);
+  assert.match(x11('xprop', '-id', dialog, 'WM_NAME'), /Print/);
+  x11('xdotool', 'windowfocus', '--sync', dialog);
+  // The printer list has the focus: choose Print to File and print.
+  x11('xdotool', 'sleep', '1', 'key', 'Down', 'sleep', '0.5', 'key', 'Return');
+  const output = path.join(session.runDir, 'output.pdf');
+  // Whole once its trailer is written.
+  await until(`the printed ${name}`, () => fs.existsSync(output) &&
+    fs.readFileSync(output).subarray(-16).toString('latin1').includes('%%EOF'), 20000);
+  await until('the print dialog to close', () => !visibleWindows(session.pid).includes(dialog), 5000);
+  const file = path.join(session.runDir, `${name}.pdf`);
+  fs.renameSync(output, file);
+  fs.mkdirSync(outputDir, { recursive: true });
+  fs.copyFileSync(file, path.join(outputDir, `window-${name}.pdf`));
+  execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', '-singlefile', file, path.join(outputDir, `window-${name}`)]);
+  return Object.assign(pdfPages(file), { file });
+}
+
+// Where each card's number (at its top) and signature (at its bottom) lie,
+// page by page; a word that crosses a middle of the sheet fails.
+const cardQuarters = (pages) => pages.map((page) => ['Signature', /^10[12]\d$/].map((word) => page.words
+  .filter((w) => (typeof word === 'string' ? w.text === word : word.test(w.text)))
+  .map((w) => {
+    const left = w.x1 <= page.width / 2;
+    const top = w.y1 <= page.height / 2;
+    assert.ok((left || w.x0 >= page.width / 2) && (top || w.y0 >= page.height / 2), `${w.text} crosses a middle`);
+    return (top ? 'top ' : 'bottom ') + (left ? 'left' : 'right');
+  }).sort()));
+const FOUR_QUARTERS = ['bottom left', 'bottom right', 'top left', 'top right'];
+// Six cards: four on the first page, two on the second.
+const SIX_CARDS = [[FOUR_QUARTERS, FOUR_QUARTERS], [FOUR_QUARTERS.slice(2), FOUR_QUARTERS.slice(2)]];
+
+const A4 = { width: 595, height: 842 };
+const LETTER = { width: 612, height: 792 };
+const sizeOf = (page) => ({ width: Math.round(page.width), height: Math.round(page.height) });
+
+test('paper contest: awards with a tie, reasons sheets of a fixed seed, and the printouts on A4', async () => {
+  const session = await AppSession.start();
+  try {
+    await until('the window', () => session.mainWindow(), 10000);
+    const name = 'Paper Test';
+    await createPaperContest(session, name);
+    // Class 1 dealt into 2 rooms with seed 4242, as an earlier print left it.
+    execFileSync('sqlite3', [path.join(desktop, name, 'contest.db'),
+      'INSERT INTO reasons_rooms (class_id, rooms, seed) VALUES (1, 2, 4242);']);
+    await session.click('nav a[data-page="reports"]');
+    const shown = () => session.js(`return Array.from(document.querySelectorAll('#awards .awards-division table'),
+      (t) => [t.caption.textContent, ...Array.from(t.tBodies[0].rows, (tr) => Array.from(tr.cells, (c) => c.textContent))])`);
+    const awards = await until('the awards', async () => { const a = await shown(); return a.length === 3 && a; }, 10000);
+    const tie = 'tie broken on reasons';
+    assert.deepEqual(awards[2], ['Senior: Individual Overall', ['6', 'Eli', 'North', '35', ''], ['5', 'Di', 'South', '45', ''],
+      ['4', 'Flo', 'South', '57', ''], ['T-2', 'Ann', 'North', '90', tie], ['T-2', 'Bo', 'North', '90', tie],
+      ['1', 'Cy', 'South', '90', tie]]);
+    assert.deepEqual(awards.map((a) => a[0]), ['Senior: Individual Reasons', 'Senior: Team Overall', 'Senior: Individual Overall']);
+
+    // Seed 4242 shuffles 1011..1023 to 1013 1011 1022 1023 1021 1012, dealt
+    // in turn into the two rooms.
+    await session.js(`const select = document.getElementById('reasons-class-inp');
+      select.value = '1'; select.dispatchEvent(new Event('change'));`);
+    const sheets = () => session.js(`return Array.from(document.querySelectorAll('#reasons-sheets .reasons-sheet'), (sheet) =>
+      [sheet.querySelector('.reasons-sheet-heading').textContent,
+       ...Array.from(sheet.querySelectorAll('tbody tr'), (tr) => tr.cells[0].textContent + ' ' + tr.cells[1].textContent + ' ' + tr.cells[2].textContent)])`);
+    const fixed = [['Room 1 of 2Seed 4242Judge:', '1 1013 Eli', '2 1022 Di', '3 1021 Cy'],
+      ['Room 2 of 2Seed 4242Judge:', '1 1011 Ann', '2 1023 Flo', '3 1012 Bo']];
+    assert.deepEqual(await until('the reasons sheets', async () => { const s = await sheets(); return s.length === 2 && s; }), fixed);
+
+    const printedSheets = await printThroughDialog(session, '#print-reasons-sheets-btn', 'reasons-sheets-a4');
+    assert.deepEqual(await sheets(), fixed, 'printing keeps the seed');
+    assert.equal(printedSheets.length, 2, 'a sheet a room');
+    assert.deepEqual(sizeOf(printedSheets[0]), A4);
+    assert.match(printedSheets[0].text, /Room 1 of 2\s+Seed 4242[\s\S]*1\s+1013\s+Eli[\s\S]*2\s+1022\s+Di[\s\S]*3\s+1021\s+Cy/);
+    assert.match(printedSheets[1].text, /Room 2 of 2\s+Seed 4242[\s\S]*1\s+1011\s+Ann[\s\S]*2\s+1023\s+Flo[\s\S]*3\s+1012\s+Bo/);
+
+    const cards = await printThroughDialog(session, '#print-judging-cards-btn', 'judging-cards-a4');
+    assert.equal(cards.length, 2, 'six cards, four to a page');
+    assert.deepEqual(sizeOf(cards[0]), A4);
+    assert.deepEqual(cardQuarters(cards), SIX_CARDS);
+    assert.deepEqual([1, 2].map((page) => inkOnMiddles(cards.file, page)), Array(2).fill({ column: 0, row: 0 }),
+      'nothing drawn where the pages are cut into quarters');
+
+    const printedAwards = await printThroughDialog(session, '#print-awards-btn', 'awards-a4');
+    assert.equal(printedAwards.length, 2, 'the winners, then the division');
+    assert.match(printedAwards[0].text, /Winners/);
+    assert.doesNotMatch(printedAwards[0].text, /T-2/);
+    assert.match(printedAwards[1].text,
+      /Individual Overall[\s\S]*6\s+Eli[\s\S]*5\s+Di[\s\S]*4\s+Flo[\s\S]*T-2\s+Ann[\s\S]*tie broken on reasons[\s\S]*T-2\s+Bo[\s\S]*1\s+Cy/);
+  } finally {
+    process.kill(session.pid, 'SIGTERM');
+    await session.exitCode();
+    await session.end();
+  }
+});
+
+// Where the paper is Letter (the print dialog takes its default paper from
+// the locale's LC_PAPER, here en_US built into the suite's own folder).
+test('paper contest on Letter: the cards within their quarters, the sheets and the awards whole', async () => {
+  const locales = path.join(root, 'locale');
+  fs.mkdirSync(locales, { recursive: true });
+  execFileSync('localedef', ['-i', 'en_US', '-f', 'UTF-8', path.join(locales, 'en_US.UTF-8')]);
+  const session = await AppSession.start({ LC_PAPER: 'en_US.UTF-8', LOCPATH: `${locales}:/usr/lib/locale` });
+  try {
+    await until('the window', () => session.mainWindow(), 10000);
+    const name = 'Letter Test';
+    await createPaperContest(session, name);
+    execFileSync('sqlite3', [path.join(desktop, name, 'contest.db'),
+      'INSERT INTO reasons_rooms (class_id, rooms, seed) VALUES (1, 3, 4242);']);
+    await session.click('nav a[data-page="reports"]');
+    await until('the awards', async () => (await session.js(`return document.querySelectorAll('#awards table').length`)) === 4, 10000);
+    await session.js(`const select = document.getElementById('reasons-class-inp');
+      select.value = '1'; select.dispatchEvent(new Event('change'));`);
+    await until('the reasons sheets', async () => (await session.js(`return document.querySelectorAll('.reasons-sheet').length`)) === 3);
+
+    const cards = await printThroughDialog(session, '#print-judging-cards-btn', 'judging-cards-letter');
+    assert.equal(cards.length, 2);
+    assert.deepEqual(sizeOf(cards[0]), LETTER);
+    assert.deepEqual(cardQuarters(cards), SIX_CARDS);
+    assert.deepEqual([1, 2].map((page) => inkOnMiddles(cards.file, page)), Array(2).fill({ column: 0, row: 0 }),
+      'nothing drawn where the pages are cut into quarters');
+    const printedSheets = await printThroughDialog(session, '#print-reasons-sheets-btn', 'reasons-sheets-letter');
+    assert.equal(printedSheets.length, 3, 'a sheet a room');
+    assert.deepEqual(sizeOf(printedSheets[2]), LETTER);
+    assert.match(printedSheets[2].text, /Room 3 of 3\s+Seed 4242[\s\S]*1\s+1022\s+Di[\s\S]*2\s+1012\s+Bo/);
+    const printedAwards = await printThroughDialog(session, '#print-awards-btn', 'awards-letter');
+    assert.equal(printedAwards.length, 2);
+    assert.deepEqual(sizeOf(printedAwards[1]), LETTER);
+  } finally {
+    process.kill(session.pid, 'SIGTERM');
+    await session.exitCode();
+    await session.end();
+  }
 });

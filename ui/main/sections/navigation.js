@@ -25,6 +25,7 @@ document.querySelectorAll("nav a").forEach((link) => {
       await refreshTeamRankings();
     } else if (link.dataset.page === "reports") {
       await refreshReports();
+      await refreshPrintouts();
     }
   });
 });

@@ -188,18 +188,10 @@ async function refreshReports() {
   const missing = missingPlacings(sheetRows).byNumber;
   const contest = $("contest-name").textContent;
   const sheets = document.createDocumentFragment();
-  const select = $("score-sheet-contestant-inp");
-  const previous = select.value;
-  select.replaceChildren(makeOption("All contestants"));
-  select.firstChild.value = "";
   for (const [number, rows] of byContestant) {
     const { division, contestant_name: name } = rows[0];
     sheets.appendChild(scoreSheet(contest, rows, ranks.get(division + SEP + name) || [], missing.get(number)));
-    const option = makeOption(name + " (" + number + ")");
-    option.value = number;
-    select.appendChild(option);
   }
-  select.value = byContestant.has(previous) ? previous : "";
   $("score-sheets").replaceChildren(sheets);
   narrowScoreSheets();
 
@@ -213,15 +205,16 @@ async function refreshReports() {
 
 $("score-sheet-contestant-inp").addEventListener("change", narrowScoreSheets);
 
-// The body's class picks what the print shows; it goes again after printing.
+// The body's class ("print-" and the printout) picks what the print shows;
+// it goes again after printing.
+const clearPrintChoice = () => document.body.classList.remove(
+  ...Array.from(document.body.classList).filter((name) => name.startsWith("print-")));
 function printOnly(what) {
-  document.body.classList.remove("print-score-sheets", "print-class-keys");
+  clearPrintChoice();
   document.body.classList.add(what);
   window.print();
 }
-window.addEventListener("afterprint", () => {
-  document.body.classList.remove("print-score-sheets", "print-class-keys");
-});
+window.addEventListener("afterprint", clearPrintChoice);
 on("print-score-sheets-btn", () => printOnly("print-score-sheets"));
 on("print-class-keys-btn", () => printOnly("print-class-keys"));
 

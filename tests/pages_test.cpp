@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 
 #include "ui/pages.h"
@@ -33,6 +35,21 @@ TEST(Pages, EmbeddedTextsAreTheDocuments) {
     EXPECT_TRUE(assembled.rfind("<!DOCTYPE html>", 0) == 0) << c.file;
     EXPECT_NE(assembled.find("</html>"), std::string::npos) << c.file;
   }
+}
+
+// The parts of the organiser's page's script share one scope, where a second
+// function of a name silently replaces the first: one part's own helper
+// would then run another part's.
+TEST(Pages, EachFunctionOfTheMainPageIsDeclaredOnce) {
+  const std::regex declaration(R"(^(?:async )?function\*? ?([A-Za-z_$][A-Za-z0-9_$]*)\s*\()");
+  std::istringstream lines(read_assembled("main.html"));
+  std::map<std::string, int> declared;
+  std::string line;
+  std::smatch match;
+  while (std::getline(lines, line))
+    if (std::regex_search(line, match, declaration)) ++declared[match[1]];
+  EXPECT_GT(declared.size(), 50u);
+  for (const auto& [name, count] : declared) EXPECT_EQ(count, 1) << "function " << name;
 }
 
 TEST(Pages, PhoneCardsAreAscii) {

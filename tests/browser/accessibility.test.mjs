@@ -157,6 +157,9 @@ describe('the organiser\'s page', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'replace-card-entry-btn');
     await audit('a stored placing to replace');
     await page.click('#clear-card-entry-btn');
+    assert.deepEqual(failures, []);
+  });
+
   test('the reasons sheets and Sheet Entry, shown, pass the audit and name their inputs', async () => {
     await go(session, 'reports');
     await session.page.evaluate(() => { window.print = () => {}; });

@@ -1186,6 +1186,8 @@ test('double keying: three cards keyed twice with one digit differing, scores be
     assert.equal(x11('sqlite3', file, 'SELECT double_keying FROM contest;'), '0');
     assert.deepEqual(await scores(7), [...settled, '1014 1 2134 48']);
   });
+});
+
 // ---- A contest run on paper, in the window's own WebKit, printed through
 // the window's own print dialog.
 

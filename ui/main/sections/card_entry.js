@@ -131,7 +131,7 @@ function checkCardPlacing(input, leaving) {
 }
 
 // The next input after `from`, or Save Card after the last.
-function moveOn(from) {
+function moveOnInCard(from) {
   const order = [cardEntryNumber(), ...cardEntryInputs()];
   const next = order[order.indexOf(from) + 1];
   (next || $("save-card-entry-btn")).focus();
@@ -251,7 +251,7 @@ async function saveCardEntry(replace) {
 
 cardEntryNumber().addEventListener("input", () => {
   leaveReplacing();
-  if (checkCardContestant(false) && cardEntryNumber().value.trim().length === 4) moveOn(cardEntryNumber());
+  if (checkCardContestant(false) && cardEntryNumber().value.trim().length === 4) moveOnInCard(cardEntryNumber());
 });
 cardEntryNumber().addEventListener("change", () => checkCardContestant(true));
 
@@ -261,7 +261,7 @@ cardEntryBody.addEventListener("input", (event) => {
   leaveReplacing();
   const input = event.target;
   if (noteOf(input).classList.contains("stored")) setNote(input, "", "");
-  if (checkCardPlacing(input, false) && placingState(input.value.trim()) === "valid") moveOn(input);
+  if (checkCardPlacing(input, false) && placingState(input.value.trim()) === "valid") moveOnInCard(input);
 });
 cardEntryBody.addEventListener("change", (event) => {
   if (event.target.matches("input[data-class-id]")) checkCardPlacing(event.target, true);
@@ -272,11 +272,11 @@ $("card-entry").addEventListener("keydown", (event) => {
   event.preventDefault();
   const input = event.target;
   if (input === cardEntryNumber()) {
-    if (checkCardContestant(true)) moveOn(input);
+    if (checkCardContestant(true)) moveOnInCard(input);
     return;
   }
   checkCardPlacing(input, true);
-  moveOn(input);
+  moveOnInCard(input);
 });
 on("save-card-entry-btn", () => saveCardEntry(false));
 on("replace-card-entry-btn", () => saveCardEntry(true));

@@ -75,7 +75,7 @@ async function loadSheetClass() {
   fillSheetRoom();
 }
 
-function moveOn(input) {
+function moveOnInSheet(input) {
   const inputs = sheetInputs();
   const next = inputs[inputs.indexOf(input) + 1];
   if (next) {
@@ -89,13 +89,13 @@ function moveOn(input) {
 $("sheet-entry-body").addEventListener("input", (event) => {
   const input = event.target;
   if (input.tagName !== "INPUT") return;
-  if (markSheetInput(input) === "" && isCompleteReasons(input.value.trim())) moveOn(input);
+  if (markSheetInput(input) === "" && isCompleteReasons(input.value.trim())) moveOnInSheet(input);
 });
 $("sheet-entry-body").addEventListener("keydown", (event) => {
   if (event.key !== "Enter" || event.target.tagName !== "INPUT") return;
   event.preventDefault();
   markSheetInput(event.target);
-  moveOn(event.target);
+  moveOnInSheet(event.target);
 });
 $("sheet-entry-class-inp").addEventListener("change", async () => {
   sheetStatus("");

@@ -203,7 +203,7 @@ TEST(CommandTable, HoldsEveryCommand) {
   EXPECT_EQ(table.commands.size(), 41u);
   for (const char* name : {"create_contest", "open_contest", "call_save_contestant",
                            "fetch_wifi_addresses", "fetch_team_rankings", "save_card_reasons",
-                           "fetch_class_key", "fetch_score_sheets", "export_results",
+                           "fetch_class_keys", "fetch_score_sheets", "export_results",
                            "open_results_folder", "fetch_card_log", "fetch_open_contest",
                            "backup_contest", "backup_contest_to_chosen_folder",
                            "fetch_backup_status", "fetch_judges_code", "renew_judges_code"})

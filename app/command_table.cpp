@@ -100,7 +100,7 @@ void initialize_functions(CommandTable& table) {
   table.commands["fetch_card_log"] = without_argument(fetch_card_log);
   table.commands["fetch_judges_code"] = without_argument(fetch_judges_code);
   table.commands["renew_judges_code"] = without_argument(renew_judges_code);
-  table.commands["fetch_class_key"] = fetch_class_key;
+  table.commands["fetch_class_keys"] = without_argument(fetch_class_keys);
   table.commands["fetch_score_sheets"] = without_argument(fetch_score_sheets);
   table.commands["export_results"] = without_argument(export_results);
   table.commands["open_results_folder"] = without_argument(open_results_folder);

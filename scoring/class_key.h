@@ -15,10 +15,9 @@ struct ClassKeyRow {
 // are accepted (see score_placing for what unusual values mean).
 std::vector<ClassKeyRow> class_key(int official, int cuts);
 
-// Command: the argument is a class id (decimal digits). Answers a FieldList
-// of 24 rows "placing, placing score" in class_key's order, or:
-//   "ERROR:This is not a valid class number." for anything but 1 to 9 digits,
-//   "ERROR:There is no class with this number." for an unknown id,
-//   "ERROR:This class has no official placing and cuts." when either is unset.
-// Reads only; raises DatabaseNotOpen with no contest open.
-std::string fetch_class_key(const std::string& class_id);
+// Command, argument ignored. Answers the key of every class that has both
+// an official placing and cuts, in one FieldList of rows "class id,
+// placing, placing score": the classes by id, each with its 24 rows in
+// class_key's order; "" when no class has both. Reads only; raises
+// DatabaseNotOpen with no contest open.
+std::string fetch_class_keys(const std::string& ignored);

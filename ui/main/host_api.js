@@ -33,7 +33,7 @@ const hostApi = {};
 ["open_contest", "fetch_open_contest", "fetch_divisions", "fetch_teams", "fetch_contestants",
   "fetch_contestant_counts", "fetch_class_types", "fetch_classes", "fetch_wifi_addresses",
   "fetch_placings", "fetch_placing_counts", "fetch_indiv_scores", "fetch_indiv_rankings",
-  "fetch_team_rankings", "fetch_card_log", "fetch_backup_status",
+  "fetch_team_rankings", "fetch_card_log", "fetch_backup_status", "fetch_class_keys",
   "backup_contest_to_chosen_folder", "fetch_judges_code", "renew_judges_code"].forEach((name) => {
   hostApi[name] = () => sendCommand(name);
 });

@@ -1,6 +1,5 @@
 // ---- Reports: score sheets, class keys, CSV export.
 hostApi.fetch_score_sheets = () => sendCommand("fetch_score_sheets");
-hostApi.fetch_class_key = (classId) => sendCommand("fetch_class_key", classId);
 hostApi.export_results = () => sendCommand("export_results");
 hostApi.open_results_folder = () => sendCommand("open_results_folder");
 
@@ -161,25 +160,58 @@ function narrowScoreSheets() {
   });
 }
 
-// A key depends on nothing but the official placing and cuts, so each pair
-// is asked for once: later visits leave the worker free for the phones.
-const classKeys = new Map();
-function fetchClassKey(cls) {
-  const pair = cls[3] + SEP + cls[4];
-  if (!classKeys.has(pair)) {
-    classKeys.set(pair, hostApi.fetch_class_key(cls[0]).catch(() => {
-      classKeys.delete(pair);
-      return null;
-    }));
+// The keys of every class with an official placing and cuts, by class id,
+// from the one reply that carries them all (class id, placing, score rows).
+function keysByClass(result) {
+  const keys = new Map();
+  for (const [id, placing, score] of entries(result, 3)) {
+    if (!keys.has(id)) keys.set(id, []);
+    keys.get(id).push([placing, score]);
   }
-  return classKeys.get(pair);
+  return keys;
 }
+
+// The section is built a sheet or a few keys at a time, between frames, so
+// that the page answers while the last of some 50,000 elements go in; the
+// section is marked aria-busy until they have. A new visit, or a printout,
+// takes over whatever is still waiting.
+const REPORT_SLICE_MS = 8;
+let reportParts = null;
+
+function buildReportParts(parts) {
+  const section = $("reports");
+  reportParts = parts;
+  section.setAttribute("aria-busy", "true");
+  const step = () => {
+    if (reportParts !== parts) return;
+    const start = performance.now();
+    while (parts.length && performance.now() - start < REPORT_SLICE_MS) parts.shift()();
+    if (parts.length) {
+      setTimeout(step, 0);
+      return;
+    }
+    reportParts = null;
+    section.removeAttribute("aria-busy");
+    performance.mark("reports-built");
+  };
+  step();
+}
+
+function completeReports() {
+  const parts = reportParts;
+  if (!parts) return;
+  while (parts.length) parts.shift()();
+  reportParts = null;
+  $("reports").removeAttribute("aria-busy");
+  performance.mark("reports-built");
+}
+window.addEventListener("beforeprint", completeReports);
 
 async function refreshReports() {
   if (noContest()) return;
   const classes = entries(await hostApi.fetch_classes(), 5).filter((c) => c[3] !== "" && c[4] !== "");
-  const [rankingResult, sheetResult, ...keys] = await Promise.all([
-    hostApi.fetch_indiv_rankings(), hostApi.fetch_score_sheets(), ...classes.map(fetchClassKey)]);
+  const [rankingResult, sheetResult, keyResult] = await Promise.all([
+    hostApi.fetch_indiv_rankings(), hostApi.fetch_score_sheets(), hostApi.fetch_class_keys()]);
   // Marks for the benchmark: the replies are in, then the section is built.
   performance.mark("reports-data");
 
@@ -198,31 +230,41 @@ async function refreshReports() {
     if (!byClass.has(r[4])) byClass.set(r[4], []);
     byClass.get(r[4]).push({ placing: r[9], score: r[10] });
   }
+  const keys = keysByClass(keyResult);
 
   const missing = missingPlacings(sheetRows).byNumber;
   const contest = $("contest-name").textContent;
-  const sheets = document.createDocumentFragment();
   const select = $("score-sheet-contestant-inp");
   const previous = select.value;
   select.replaceChildren(makeOption("All contestants"));
   select.firstChild.value = "";
   for (const [number, rows] of byContestant) {
-    sheets.appendChild(scoreSheet(contest, rows, ranks.get(rows[0][0] + SEP + rows[0][2]) || [],
-      missing.get(number)));
     const option = makeOption(rows[0][2] + " (" + number + ")");
     option.value = number;
     select.appendChild(option);
   }
   select.value = byContestant.has(previous) ? previous : "";
-  $("score-sheets").replaceChildren(sheets);
-  narrowScoreSheets();
 
-  const keyBoxes = document.createDocumentFragment();
-  classes.forEach((cls, i) => {
-    if (keys[i] !== null) keyBoxes.appendChild(classKey(cls, entries(keys[i], 2), byClass.get(cls[0]) || []));
-  });
-  $("class-keys").replaceChildren(keyBoxes);
-  performance.mark("reports-built");
+  // Each part puts one sheet or one key in; the first of each kind empties
+  // its box of the previous visit's.
+  const parts = [];
+  const sheetBox = $("score-sheets");
+  const keyBox = $("class-keys");
+  sheetBox.replaceChildren();
+  keyBox.replaceChildren();
+  for (const [number, rows] of byContestant) {
+    parts.push(() => {
+      const sheet = scoreSheet(contest, rows, ranks.get(rows[0][0] + SEP + rows[0][2]) || [], missing.get(number));
+      const chosen = select.value;
+      sheet.classList.toggle("hidden", chosen !== "" && number !== chosen);
+      sheetBox.appendChild(sheet);
+    });
+  }
+  for (const cls of classes) {
+    if (!keys.has(cls[0])) continue;
+    parts.push(() => keyBox.appendChild(classKey(cls, keys.get(cls[0]), byClass.get(cls[0]) || [])));
+  }
+  buildReportParts(parts);
 }
 
 $("score-sheet-contestant-inp").addEventListener("change", narrowScoreSheets);

@@ -989,44 +989,43 @@ describe('markup in field texts', () => {
 
 describe('sortable tables', () => {
   test('a long scores table: every row arrives, and a sort or a printout right away takes them all', async () => {
-    // More rows than the page shows before its first paint: the rest follow.
-    const many = Array.from({ length: 450 }, (_, i) =>
-      [`C${String(i).padStart(3, '0')}`, String(1011 + i), 'Angus', '1', '1234', String(i % 51), '0', String(i % 51)]);
-    const result = many.flat().join(SEP);
-    const inHostOrder = many.map((r) => r[0]);
-    const byTotal = [...many].sort((a, b) => Number(a[7]) - Number(b[7])).map((r) => r[0]);
-    await withPage({ respond: scriptedHost({ fetch_indiv_scores: () => result }) }, async (s) => {
+    // More rows than the page puts in before its first paint: the rest
+    // follow. Each visit is answered with other scores, so that the refill
+    // rewrites the rows already there.
+    const scores = (visit) => Array.from({ length: 450 }, (_, i) =>
+      [`C${String(i).padStart(3, '0')}`, String(1011 + i), 'Angus', '1', '1234', String((i * visit) % 51), '0',
+        String((i * visit) % 51)]);
+    let visit = 0;
+    const answer = () => scores(++visit).flat().join(SEP);
+    const all = '#indiv-scores-table tbody';
+    await withPage({ respond: scriptedHost({ fetch_indiv_scores: answer }) }, async (s) => {
+      // In the page: visits Individual Scores and, at the first change the
+      // refill makes (before any frame), notes whether rows are still
+      // waiting and sorts by Total Score or starts a printout.
+      const atFirstChange = (then) => s.page.evaluate((then) => new Promise((resolve) => {
+        const table = document.getElementById('indiv-scores-table');
+        const observer = new MutationObserver(() => {
+          observer.disconnect();
+          const waiting = table.getAttribute('aria-busy') === 'true';
+          if (then === 'sort') table.querySelector('th:nth-child(8)').dispatchEvent(new PointerEvent('pointerdown'));
+          else window.dispatchEvent(new Event('beforeprint'));
+          resolve(waiting);
+        });
+        observer.observe(table, { childList: true, subtree: true, characterData: true });
+        document.querySelector('nav a[data-page="individual-scores"]').click();
+      }), then);
       await press(s, '#open-contest-btn');
       await go(s, 'individual-scores');
-      assert.deepEqual(await rows(s, 'indiv-scores-body'), many);
+      assert.deepEqual(await rows(s, all), scores(1));
 
-      // A sort, and below a printout, in the same task as the refill: before any frame.
-      await s.page.evaluate(() => new Promise((resolve) => {
-        const body = document.getElementById('indiv-scores-body');
-        const observer = new MutationObserver(() => {
-          observer.disconnect();
-          document.querySelector('#indiv-scores-table th:nth-child(8)').dispatchEvent(new PointerEvent('pointerdown'));
-          resolve();
-        });
-        observer.observe(body, { childList: true });
-        document.querySelector('nav a[data-page="individual-scores"]').click();
-      }));
-      await s.page.waitForFunction((n) => document.getElementById('indiv-scores-body').rows.length === n, many.length);
-      assert.deepEqual((await rows(s, 'indiv-scores-body')).map((r) => r[0]), byTotal,
-        'a sort takes the rows not yet shown');
-      const beforePrint = await s.page.evaluate(() => new Promise((resolve) => {
-        const body = document.getElementById('indiv-scores-body');
-        const observer = new MutationObserver(() => {
-          observer.disconnect();
-          const shown = body.rows.length;
-          window.dispatchEvent(new Event('beforeprint'));
-          resolve([shown, Array.from(body.rows, (row) => row.cells[0].textContent)]);
-        });
-        observer.observe(body, { childList: true });
-        document.querySelector('nav a[data-page="individual-scores"]').click();
-      }));
-      assert.ok(beforePrint[0] < many.length, 'the first rows go in before the rest');
-      assert.deepEqual(beforePrint[1], inHostOrder, 'a printout takes every row, in order');
+      assert.equal(await atFirstChange('sort'), true, 'rows were still waiting when the sort began');
+      await s.page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'));
+      const byTotal = [...scores(2)].sort((a, b) => Number(a[7]) - Number(b[7]));
+      assert.deepEqual(await rows(s, all), byTotal, 'a sort takes the rows not yet shown');
+
+      assert.equal(await atFirstChange('print'), true, 'rows were still waiting when the printout began');
+      assert.deepEqual(await rows(s, all), scores(3), 'a printout takes every row, in order');
+      assert.equal(await s.page.$$eval('[aria-busy="true"]', (els) => els.length), 0);
     });
   });
 

@@ -56,3 +56,24 @@ export const postAllSource = `(payloads) => new Promise((resolve) => {
 
 // The replies that refused a payload (empty when the whole contest went in).
 export const refusals = (replies) => replies.filter((r) => r.includes(':ERROR:'));
+
+// Page script: true once no table or section of the page is still being
+// filled (a long one goes in over several tasks, marked aria-busy).
+export const pageIsFilled = () => document.querySelector('[aria-busy="true"]') === null;
+
+// Creates the contest `name` in a page wired to a real host (host_bridge's
+// openPage) and fills it with the largest contest; fails on any refusal.
+// The page is then loaded again, and so fills its tables as an open does.
+export async function buildLargestContest(session, name = 'Largest') {
+  await session.page.fill('#contest-name-inp', name);
+  await session.page.click('#create-contest-btn');
+  await session.settle();
+  const replies = await session.page.evaluate(`(${postAllSource})(${JSON.stringify(largestContestPayloads())})`);
+  const refused = refusals(replies);
+  if (refused.length) throw new Error(`the largest contest was refused: ${refused.slice(0, 3).join(' | ')}`);
+  await session.settle(60000);
+  await session.page.reload();
+  await session.settle(60000);
+  await session.page.waitForFunction(pageIsFilled);
+}
+

@@ -253,7 +253,7 @@ const RowGroups = {
     for (const row of fill.existing.slice(items.length)) row.remove();
     const used = Math.max(1, Math.ceil(items.length / GROUP_ROWS));
     for (const group of groups.slice(used)) group.remove();
-    groups.length = used;
+    groups.length = Math.min(groups.length, used);
     table.classList.toggle("long-table", fill.long);
     // A full group's stand-in height is in the style sheet; a short last
     // group says its own.

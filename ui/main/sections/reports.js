@@ -245,25 +245,32 @@ async function refreshReports() {
   }
   select.value = byContestant.has(previous) ? previous : "";
 
-  // Each part puts one sheet or one key in; the first of each kind empties
-  // its box of the previous visit's.
+  // Each part puts one sheet or one key in the place of the previous
+  // visit's at that place, so that the old ones go a few at a time too; the
+  // last parts drop any left over.
   const parts = [];
   const sheetBox = $("score-sheets");
   const keyBox = $("class-keys");
-  sheetBox.replaceChildren();
-  keyBox.replaceChildren();
-  for (const [number, rows] of byContestant) {
-    parts.push(() => {
-      const sheet = scoreSheet(contest, rows, ranks.get(rows[0][0] + SEP + rows[0][2]) || [], missing.get(number));
-      const chosen = select.value;
-      sheet.classList.toggle("hidden", chosen !== "" && number !== chosen);
-      sheetBox.appendChild(sheet);
-    });
-  }
-  for (const cls of classes) {
-    if (!keys.has(cls[0])) continue;
-    parts.push(() => keyBox.appendChild(classKey(cls, keys.get(cls[0]), byClass.get(cls[0]) || [])));
-  }
+  const place = (box, index, node) => {
+    const old = box.children[index];
+    if (old) old.replaceWith(node);
+    else box.appendChild(node);
+  };
+  const trim = (box, count) => () => {
+    while (box.children.length > count) box.lastElementChild.remove();
+  };
+  [...byContestant].forEach(([number, rows], index) => parts.push(() => {
+    const sheet = scoreSheet(contest, rows, ranks.get(rows[0][0] + SEP + rows[0][2]) || [], missing.get(number));
+    const chosen = select.value;
+    sheet.classList.toggle("hidden", chosen !== "" && number !== chosen);
+    place(sheetBox, index, sheet);
+  }));
+  parts.push(trim(sheetBox, byContestant.size));
+  const keyed = classes.filter((cls) => keys.has(cls[0]));
+  keyed.forEach((cls, index) => parts.push(() => {
+    place(keyBox, index, classKey(cls, keys.get(cls[0]), byClass.get(cls[0]) || []));
+  }));
+  parts.push(trim(keyBox, keyed.length));
   buildReportParts(parts);
 }
 

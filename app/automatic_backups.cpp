@@ -2,7 +2,9 @@
 
 #include <ctime>
 #include <memory>
+#include <utility>
 
+#include "app/sentences.h"
 #include "store/backup.h"
 #include "store/database.h"
 
@@ -23,19 +25,16 @@ void BackupSchedule::began(uint64_t changes, Clock::time_point now) {
   last_began_ = now;
 }
 
-AutomaticBackups::AutomaticBackups(Clock::duration interval, std::function<Clock::time_point()> now)
-    : schedule_(interval), now_(std::move(now)) {}
+AutomaticBackups::AutomaticBackups(Clock::duration interval, std::function<Clock::time_point()> now,
+                                   std::shared_ptr<CopyThread> copier)
+    : schedule_(interval), now_(std::move(now)), copier_(std::move(copier)) {}
 
 AutomaticBackups::~AutomaticBackups() { wait(); }
 
-void AutomaticBackups::wait() {
-  if (copier_.joinable()) copier_.join();
-  copying_ = false;
-}
+void AutomaticBackups::wait() { copier_->wait_idle(); }
 
-void AutomaticBackups::join_finished_copy() {
-  if (copying_) return;
-  if (copier_.joinable()) copier_.join();
+// The last automatic copy failed: its changes count as not copied.
+void AutomaticBackups::take_failure() {
   if (copy_failed_.exchange(false)) schedule_.failed();
 }
 
@@ -66,24 +65,17 @@ void AutomaticBackups::copy_now(bool on_this_thread) {
     try {
       outcome = write_own_backup(source, when);
     } catch (const std::exception&) {
-      outcome = "ERROR:The automatic backup could not be made.";
+      outcome = kAutomaticBackupFailed;
     }
-    record_backup_outcome(outcome, true, when);
+    record_backup_outcome(source.file, outcome, true, when);
     if (outcome.rfind("ERROR:", 0) == 0) copy_failed_ = true;
-    copying_ = false;
   };
-  copying_ = true;
   if (on_this_thread) {
     copy();
-    if (copy_failed_.exchange(false)) schedule_.failed();
+    take_failure();
     return;
   }
-  try {
-    copier_ = std::thread(copy);
-  } catch (const std::exception&) {
-    copying_ = false;
-    schedule_.failed();
-  }
+  if (!copier_->post(copy)) schedule_.failed();
 }
 
 void AutomaticBackups::follow(const std::string& file) {
@@ -93,8 +85,8 @@ void AutomaticBackups::follow(const std::string& file) {
 }
 
 void AutomaticBackups::on_idle() {
-  join_finished_copy();
-  if (copying_) return;
+  take_failure();
+  if (copier_->busy()) return;
   uint64_t changes = 0;
   std::string file;
   if (!read_contest(&changes, &file)) return;
@@ -106,8 +98,8 @@ void AutomaticBackups::on_idle() {
 }
 
 void AutomaticBackups::on_stop() {
-  wait();
-  if (copy_failed_.exchange(false)) schedule_.failed();
+  copier_->finish();
+  take_failure();
   uint64_t changes = 0;
   std::string file;
   if (!read_contest(&changes, &file)) return;
@@ -117,8 +109,28 @@ void AutomaticBackups::on_stop() {
   copy_now(true);
 }
 
-void add_automatic_backups(CommandTable& table) {
-  auto backups = std::make_shared<AutomaticBackups>();
+std::shared_ptr<CopyThread> add_automatic_backups(CommandTable& table) {
+  auto copier = std::make_shared<CopyThread>();
+  auto backups = std::make_shared<AutomaticBackups>(kAutomaticBackupInterval, AutomaticBackups::Clock::now, copier);
   table.idle = [backups] { backups->on_idle(); };
   table.stopping = [backups] { backups->on_stop(); };
+  return copier;
+}
+
+DeferredHandler copy_off_worker(BackupJob (*prepare)(const std::string& argument),
+                                std::shared_ptr<CopyThread> copier) {
+  return [prepare, copier](const std::string& argument, Answer answer) {
+    BackupJob job = prepare(argument);
+    if (!job.answer.empty()) return answer(job.answer);
+    auto copy = [job = std::move(job), answer] {
+      std::string outcome;
+      try {
+        outcome = make_backup(job);
+      } catch (const std::exception&) {
+        outcome = "ERROR:The backup could not be made.";
+      }
+      answer(outcome);
+    };
+    if (!copier->post(copy)) answer("ERROR:The backup could not be made.");
+  };
 }

@@ -1,5 +1,8 @@
 #include "app/bridge.h"
 
+#include <memory>
+
+#include "app/bridge_sentences.h"
 #include "app/text.h"
 
 void push_request(RequestQueue& queue, std::string reply_id, std::string payload, bool from_card) {
@@ -21,8 +24,6 @@ void on_web_message(Core& core, const std::u16string& message) {
 
 namespace {
 
-const char kGenericFailure[] = "ERROR:This request could not be carried out.";
-
 // Called inside a catch block.
 std::string failure_reply(const CommandTable& table) {
   if (!table.describe_failure) return kGenericFailure;
@@ -38,11 +39,26 @@ std::string failure_reply(const CommandTable& table) {
 std::string run_command(const CommandTable& table, const std::string& payload) {
   auto [name, argument] = split_at_first_colon(payload);
   auto entry = table.commands.find(name);
-  if (entry == table.commands.end()) return "ERROR:Unknown function.";
+  if (entry == table.commands.end()) return kUnknownCommand;
   try {
     return entry->second(argument);
   } catch (...) {
     return failure_reply(table);
+  }
+}
+
+void run_request(const CommandTable& table, const std::string& payload, Answer answer) {
+  auto given = std::make_shared<std::atomic<bool>>(false);
+  Answer once = [given, answer = std::move(answer)](std::string result) {
+    if (!given->exchange(true)) answer(std::move(result));
+  };
+  auto [name, argument] = split_at_first_colon(payload);
+  auto deferred = table.deferred.find(name);
+  if (deferred == table.deferred.end()) return once(run_command(table, payload));
+  try {
+    deferred->second(argument, once);
+  } catch (...) {
+    once(failure_reply(table));  // ignored when the command had answered already
   }
 }
 
@@ -101,6 +117,18 @@ void run_card_batch(const CommandTable& table, const std::string& name,
     card_sink.deliver_card_result(requests[i].reply_id, std::move(results[i]));
 }
 
+// Hands a result to the sink the request came from; the sinks outlive
+// every answer (the worker's stopping hook ends deferred work first).
+Answer answer_for(const QueuedRequest& request, ReplySink& page_sink, CardResultSink& card_sink) {
+  if (request.from_card)
+    return [id = request.reply_id, &card_sink](std::string result) {
+      card_sink.deliver_card_result(id, std::move(result));
+    };
+  return [id = request.reply_id, &page_sink](std::string result) {
+    page_sink.deliver_reply(id + ":" + result);
+  };
+}
+
 // Waits for requests, running the table's idle hook whenever none waits.
 // False once the worker is to stop.
 bool wait_for_requests(RequestQueue& queue, const CommandTable& table,
@@ -133,11 +161,7 @@ void run_worker(Core& core, ReplySink& page_sink, CardResultSink& card_sink) {
       continue;
     }
     QueuedRequest& request = requests.front();
-    std::string result = run_command(core.table, request.payload);
-    if (request.from_card)
-      card_sink.deliver_card_result(request.reply_id, std::move(result));
-    else
-      page_sink.deliver_reply(request.reply_id + ":" + result);
+    run_request(core.table, request.payload, answer_for(request, page_sink, card_sink));
   }
 }
 

@@ -39,8 +39,16 @@ using CommandHandler = std::function<std::string(const std::string&)>;
 // per argument, in their order.
 using BatchHandler = std::function<std::vector<std::string>(const std::vector<std::string>&)>;
 
+// Gives one request its result, from any thread; only the first call counts.
+using Answer = std::function<void(std::string result)>;
+// A command whose result may come after the worker has moved on (a copy to a
+// slow USB stick): it runs on the worker and either raises, and is answered
+// at once as a CommandHandler would be, or arranges that `answer` is called
+// once, on any thread, when the result is known.
+using DeferredHandler = std::function<void(const std::string& argument, Answer answer)>;
+
 // The most card requests of one command the worker runs as one batch.
-constexpr size_t kMaxCardBatch = 32;
+constexpr size_t kMaxCardBatch = 64;
 
 // Filled once before the worker starts, then only read (without a lock).
 struct CommandTable {
@@ -49,6 +57,9 @@ struct CommandTable {
   // that wait one behind the other are taken from the queue together (up to
   // kMaxCardBatch), so one commit serves every phone waiting.
   std::unordered_map<std::string, BatchHandler> batches;
+  // Commands answered when their work ends rather than when the worker
+  // returns from them; a name is in `commands` or here, never in both.
+  std::unordered_map<std::string, DeferredHandler> deferred;
   // Called inside a catch block: the sentence (without "ERROR:") for the
   // exception being handled. May rethrow; unset or rethrowing, the reply is
   // "ERROR:This request could not be carried out."
@@ -58,6 +69,7 @@ struct CommandTable {
   // few milliseconds, as requests that arrive meanwhile wait for it.
   std::function<void()> idle;
   // Optional. Run by the worker once, when it is stopped, before it returns.
+  // No deferred command may answer once it has returned: the sinks go next.
   std::function<void()> stopping;
 };
 
@@ -65,7 +77,8 @@ struct CommandTable {
 constexpr std::chrono::seconds kIdlePeriod{1};
 
 // Where page replies go: the window, or the windowless host's stdout. Called
-// on the worker thread; must not block on the window thread.
+// on the worker thread, or on the thread a deferred command answers from, so
+// from several threads at once; must not block on the window thread.
 class ReplySink {
  public:
   virtual ~ReplySink() = default;
@@ -73,8 +86,8 @@ class ReplySink {
 };
 
 // Where card results go: the card exchange waiting under `reply_id`. Called
-// on the worker thread once for every card request taken from the queue;
-// must not block.
+// once for every card request taken from the queue, on the worker thread (or
+// the thread a deferred command answers from); must not block.
 class CardResultSink {
  public:
   virtual ~CardResultSink() = default;
@@ -94,8 +107,13 @@ void on_web_message(Core& core, const std::string& message_utf8);
 void on_web_message(Core& core, const std::u16string& message);
 
 // Runs one request and returns its result; every exception a handler raises
-// becomes an "ERROR:" sentence, so every request is answered.
+// becomes an "ERROR:" sentence, so every request is answered. A deferred
+// command is not run here ("Unknown function.").
 std::string run_command(const CommandTable& table, const std::string& payload);
+
+// Runs one request and hands its result to `answer`, now or, for a deferred
+// command, when it ends; every request is answered exactly once.
+void run_request(const CommandTable& table, const std::string& payload, Answer answer);
 
 // Runs card requests of the one command `name` as a batch: one result per
 // argument. When the batch handler raises, or answers a different number of

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "app/command_table.h"
+#include "commands/arguments.h"
+#include "commands/commands.h"
 #include "store/database.h"
 #include "tests/test_support.h"
 
@@ -118,6 +120,48 @@ TEST_F(BridgeTest, StoppedWorkerNeverRunsWaitingRequests) {
   EXPECT_TRUE(card_sink.taken().empty());
 }
 
+// A deferred command answers when its work ends, from another thread; the
+// worker goes on with the requests behind it meanwhile. One that raises is
+// answered at once with its sentence, and no request is answered twice.
+TEST_F(BridgeTest, ADeferredCommandAnswersLaterWhileTheWorkerGoesOn) {
+  std::mutex mutex;
+  std::vector<Answer> held;
+  core.table.deferred["later"] = [&](const std::string& argument, Answer answer) {
+    if (argument == "raise") throw std::runtime_error("early");
+    if (argument == "twice") {
+      answer("first");
+      answer("second");
+      throw std::runtime_error("after answering");
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    held.push_back(answer);
+  };
+  start();
+  on_web_message(core, std::string("1:later:slow"));
+  push_request(core.queue, "card", "later:slow card", true);
+  on_web_message(core, std::string("2:echo:meanwhile"));
+  on_web_message(core, std::string("3:later:raise"));
+  on_web_message(core, std::string("4:later:twice"));
+  EXPECT_EQ(sink.wait_for(3),
+            (std::vector<std::string>{"2:[meanwhile]", "3:ERROR:described early", "4:first"}));
+  std::vector<Answer> answers;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    answers = held;
+  }
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_TRUE(card_sink.taken().empty());
+  std::thread([&answers] {
+    answers[0]("done");
+    answers[0]("again");
+    answers[1]("card done");
+  }).join();
+  EXPECT_EQ(sink.wait_for(4), (std::vector<std::string>{"2:[meanwhile]", "3:ERROR:described early", "4:first",
+                                                         "1:done"}));
+  EXPECT_EQ(card_sink.taken(), (std::vector<std::string>{"card=card done"}));
+  EXPECT_EQ(run_command(core.table, "later:x"), "ERROR:Unknown function.");
+}
+
 // The idle hook runs only once every waiting request is answered, again
 // while nothing comes, and the stopping hook once, last.
 TEST_F(BridgeTest, IdleHookRunsOnlyWithAnEmptyQueueAndStoppingOnceAtTheEnd) {
@@ -197,17 +241,24 @@ TEST_F(BridgeTest, ABatchThatFailsRunsEachRequestOnItsOwn) {
   EXPECT_EQ(run_batch(core.table, "fail", {"1"}), (std::vector<std::string>{"ERROR:described x"}));
 }
 
-TEST(CommandTable, HoldsEveryCommand) {
+// Every page and card command the declaration holds, and nothing else; the
+// launcher's own command only where its programs add it.
+TEST(CommandTable, HoldsEveryDeclaredCommand) {
   CommandTable table;
   initialize_functions(table);
-  EXPECT_EQ(table.commands.size(), 41u);
-  for (const char* name : {"create_contest", "open_contest", "call_save_contestant",
-                           "fetch_wifi_addresses", "fetch_team_rankings", "save_card_reasons",
-                           "fetch_class_keys", "fetch_score_sheets", "export_results",
-                           "open_results_folder", "fetch_card_log", "fetch_open_contest",
-                           "backup_contest", "backup_contest_to_chosen_folder",
-                           "fetch_backup_status", "fetch_judges_code", "renew_judges_code"})
-    EXPECT_EQ(table.commands.count(name), 1u) << name;
+  size_t served = 0;
+  for (const CommandShape& command : kCommands) {
+    const bool expected = command.caller != Caller::kLauncher;
+    const size_t registered = table.commands.count(command.name) + table.deferred.count(command.name);
+    served += expected;
+    EXPECT_EQ(registered, expected ? 1u : 0u) << command.name;
+  }
+  EXPECT_EQ(table.commands.size() + table.deferred.size(), served);
+  EXPECT_GT(served, 40u);
+  // The copies the organiser asks for answer when they end, off the worker.
+  EXPECT_EQ(table.deferred.size(), 2u);
+  for (const char* name : {"backup_contest", "backup_contest_to_chosen_folder"})
+    EXPECT_EQ(table.deferred.count(name), 1u) << name;
   EXPECT_EQ(table.batches.size(), 2u);
   for (const auto& [name, batch] : table.batches) EXPECT_EQ(table.commands.count(name), 1u) << name;
   EXPECT_TRUE(table.describe_failure);
@@ -226,11 +277,13 @@ TEST(CommandTable, FailuresBecomeTheirSentences) {
   } cases[] = {
       {"closed", [](const std::string&) -> std::string { throw DatabaseNotOpen(); },
        "ERROR:A contest is not open."},
+      {"refused", [](const std::string&) -> std::string { throw ArgumentRefused("Not a valid placing."); },
+       "ERROR:Not a valid placing."},
       {"bad_number", [](const std::string& a) { return std::to_string(read_int(a)); },
        "ERROR:A number in this request is not valid."},
       {"too_big", [](const std::string&) { return std::to_string(read_int("99999999999")); },
        "ERROR:A number in this request is not valid."},
-      {"missing", [](const std::string& a) { return field_at(split_fields(a), 3); },
+      {"missing", [](const std::string& a) { return split_fields(a).at(3); },
        "ERROR:A number in this request is not valid."},
       {"folder",
        [](const std::string&) -> std::string {

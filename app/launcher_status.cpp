@@ -4,22 +4,16 @@
 #include <ctime>
 #include <set>
 
+#include "app/sentences.h"
 #include "cards/wifi.h"
+#include "commands/rows.h"
 #include "store/card_log.h"
 #include "store/contest.h"
 #include "store/database.h"
-#include "store/field_list.h"
 
 const char kLauncherStatusReplyId[] = "launcher_status";
 
 namespace {
-
-const char kCommand[] = "fetch_launcher_status";
-const char kNoContest[] = "No contest is open.";
-const char kNoAddressPlacing[] = "Placing Card: no network address was found.";
-const char kNoAddressReasons[] = "Reasons Card: no network address was found.";
-const char kPhonesPrefix[] = "Phones answered in the last minute: ";
-const size_t kLogFields = 8;  // time, address, kind, contestant, class, value, outcome, reason
 
 // The local time a minute ago, as SQLite's datetime('now', 'localtime') writes it.
 std::string minute_ago() {
@@ -34,41 +28,54 @@ std::string minute_ago() {
 LauncherStatus describe_launcher_status(const std::string& contest_name, const std::string& wifi,
                                         const std::string& card_log, const std::string& cutoff) {
   LauncherStatus status;
-  status.contest = contest_name.empty() ? kNoContest : "Contest: " + contest_name;
-  std::vector<std::string> lines = split_fields(wifi);  // line, QR, line, QR
-  status.placing_card = lines.size() >= 4 ? lines[0] : kNoAddressPlacing;
-  status.reasons_card = lines.size() >= 4 ? lines[2] : kNoAddressReasons;
+  status.contest = contest_name.empty() ? kLauncherNoContest : kLauncherContest + contest_name;
+  const std::vector<Row> lines = read_rows(Command::fetch_wifi_addresses, wifi);
+  const bool found = lines.size() == 1;
+  status.placing_card = found ? lines.front()["placing_line"] : kLauncherNoPlacingAddress;
+  status.reasons_card = found ? lines.front()["reasons_line"] : kLauncherNoReasonsAddress;
 
-  // Every field kept: a row's reason, its last field, is mostly empty.
-  std::vector<std::string> log = split_listing(card_log);
   std::set<std::string> phones;
-  for (size_t row = 0; row + kLogFields <= log.size(); row += kLogFields) {
-    // Every row is read (the log is kept short): a clock set back leaves
-    // newer times below older ones.
-    if (log[row] >= cutoff) phones.insert(log[row + 1]);
-  }
-  status.phones = kPhonesPrefix + std::to_string(phones.size());
+  // Every row is read (the log is kept short): a clock set back leaves newer
+  // times below older ones.
+  for (const Row& row : read_rows(Command::fetch_card_log, card_log))
+    if (row["time"] >= cutoff) phones.insert(row["address"]);
+  status.phones = kLauncherPhones + std::to_string(phones.size());
   return status;
 }
 
 std::string fetch_launcher_status(const std::string&) {
   std::string name, log;
   if (contest_database().is_open() && read_contest_name(&name)) log = fetch_card_log("");
-  LauncherStatus status = describe_launcher_status(name, fetch_wifi_addresses(""), log, minute_ago());
-  return status.contest + kFieldSeparator + status.placing_card + kFieldSeparator + status.reasons_card +
-         kFieldSeparator + status.phones;
+  const LauncherStatus status =
+      describe_launcher_status(name, fetch_wifi_addresses(""), log, minute_ago());
+  Row row(Command::fetch_launcher_status);
+  row["contest"] = status.contest;
+  row["placing_card"] = status.placing_card;
+  row["reasons_card"] = status.reasons_card;
+  row["phones"] = status.phones;
+  return row.text();
 }
 
-void add_launcher_status_command(CommandTable& table) { table.commands[kCommand] = fetch_launcher_status; }
+void add_launcher_status_command(CommandTable& table) {
+  table.commands[command_name(Command::fetch_launcher_status)] = fetch_launcher_status;
+}
 
 LauncherStatus read_launcher_status(const std::string& fields) {
-  std::vector<std::string> lines = split_fields(fields);
-  if (lines.size() != 4) return describe_launcher_status("", "", "", "");
-  return {lines[0], lines[1], lines[2], lines[3]};
+  bool whole = false;
+  const std::vector<Row> rows = read_rows(Command::fetch_launcher_status, fields, &whole);
+  if (!whole || rows.size() != 1) return describe_launcher_status("", "", "", "");
+  const Row& row = rows.front();
+  return {row["contest"], row["placing_card"], row["reasons_card"], row["phones"]};
 }
 
 void request_launcher_status(RequestQueue& queue) {
-  push_request(queue, kLauncherStatusReplyId, std::string(kCommand) + ":", false);
+  push_request(queue, kLauncherStatusReplyId,
+               std::string(command_name(Command::fetch_launcher_status)) + ":", false);
+}
+
+void LauncherStatusFeed::refresh() {
+  bool idle = false;
+  if (waiting_.compare_exchange_strong(idle, true)) request_launcher_status(queue_);
 }
 
 void LauncherStatusFeed::deliver_reply(std::string reply) {
@@ -78,6 +85,7 @@ void LauncherStatusFeed::deliver_reply(std::string reply) {
     return;
   }
   std::string fields = reply.substr(prefix.size());
+  waiting_ = false;
   if (fields.compare(0, 6, "ERROR:") == 0) return;
   if (show_) show_(read_launcher_status(fields));
 }

@@ -4,6 +4,7 @@
 // fetch_launcher_status like any page command, and LauncherStatusFeed takes
 // the answer out of the replies on the worker thread.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,11 +51,17 @@ void request_launcher_status(RequestQueue& queue);
 // dropped: the window keeps what it shows).
 class LauncherStatusFeed : public ReplySink {
  public:
-  LauncherStatusFeed(ReplySink& page, std::function<void(const LauncherStatus&)> show)
-      : page_(page), show_(std::move(show)) {}
+  LauncherStatusFeed(ReplySink& page, RequestQueue& queue, std::function<void(const LauncherStatus&)> show)
+      : page_(page), queue_(queue), show_(std::move(show)) {}
+  // Any thread: queues request_launcher_status, unless the one queued
+  // before has not been answered yet (a busy worker never finds a pile of
+  // them). Answered means either answer, the status or an error.
+  void refresh();
   void deliver_reply(std::string reply) override;
 
  private:
   ReplySink& page_;
+  RequestQueue& queue_;
   std::function<void(const LauncherStatus&)> show_;
+  std::atomic<bool> waiting_{false};
 };

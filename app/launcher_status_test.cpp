@@ -86,8 +86,9 @@ class RecordingSink : public ReplySink {
 
 TEST(LauncherStatus, FeedTakesItsOwnAnswerAndPassesThePagesOn) {
   RecordingSink page;
+  RequestQueue queue;
   std::vector<LauncherStatus> shown;
-  LauncherStatusFeed feed(page, [&](const LauncherStatus& status) { shown.push_back(status); });
+  LauncherStatusFeed feed(page, queue, [&](const LauncherStatus& status) { shown.push_back(status); });
   feed.deliver_reply("7:" + kWifi);
   feed.deliver_reply(std::string(kLauncherStatusReplyId) + ":" +
                      fields({"Contest: A", "Placing Card: p", "Reasons Card: r", "Phones answered in the last minute: 3"}));
@@ -109,6 +110,32 @@ TEST(LauncherStatus, RequestGoesThroughTheQueue) {
   CommandTable table;
   add_launcher_status_command(table);
   EXPECT_EQ(table.commands.count("fetch_launcher_status"), 1u);
+}
+
+// The window's timer keeps asking; the queue holds one request at most
+// until it is answered, by the status or by an error.
+TEST(LauncherStatus, RefreshWaitsForTheAnswerBeforeAskingAgain) {
+  RecordingSink page;
+  RequestQueue queue;
+  int shown = 0;
+  LauncherStatusFeed feed(page, queue, [&](const LauncherStatus&) { ++shown; });
+  const std::string answers[] = {
+      std::string(kLauncherStatusReplyId) + ":" + fields({"Contest: A", "p", "r", "Phones answered in the last minute: 0"}),
+      std::string(kLauncherStatusReplyId) + ":ERROR:This request took longer than 10 seconds and was stopped.",
+  };
+  size_t asked = 0;
+  for (const std::string& answer : answers) {
+    for (int tick = 0; tick < 3; ++tick) feed.refresh();
+    ASSERT_EQ(queue.requests.size(), ++asked) << answer;
+    feed.deliver_reply("3:a page's reply");
+    feed.refresh();
+    EXPECT_EQ(queue.requests.size(), asked) << "a page's reply is not the answer";
+    feed.deliver_reply(answer);
+  }
+  feed.refresh();
+  EXPECT_EQ(queue.requests.size(), asked + 1);
+  EXPECT_EQ(shown, 1);
+  for (const QueuedRequest& request : queue.requests) EXPECT_EQ(request.reply_id, kLauncherStatusReplyId);
 }
 
 }  // namespace

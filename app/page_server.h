@@ -7,7 +7,7 @@
 // Events from <secret>/replies.
 //
 // Each request is read whole and checked at the socket before any body is
-// read (cards/card_connection.h): any other path or method, a Host other
+// read (net/guarded_connection.h): any other path or method, a Host other
 // than 127.0.0.1:N or an Origin other than http://127.0.0.1:N is answered
 // 403, a chunked body 400, a message over 1 MiB 413. A connection that sends
 // nothing for 2 s, or takes over 5 s for a head, is closed; 128 request
@@ -44,8 +44,9 @@ class PageServer : public ReplySink {
   // answer being written at most waits for its 5-second write time-out).
   void join();
 
-  // Worker thread: queues a reply for the page that sent its request; a
-  // reply to a superseded page is dropped. Never blocks on the network.
+  // Worker thread, or a deferred command's: queues a reply for the page load
+  // that sent its request (its post went to the worker under that load); a
+  // reply to a superseded load is dropped. Never blocks on the network.
   void deliver_reply(std::string reply) override;
 
  private:

@@ -228,6 +228,31 @@ TEST_F(PageServerTest, ASecondPageSupersedesTheFirst) {
   EXPECT_EQ(second[0].data, "\"1:second\"");
 }
 
+// A command answered after later ones (a backup to a slow stick): each
+// reply still goes to the page load that asked, across a reload.
+TEST_F(PageServerTest, ALateAnswerGoesToThePageThatAskedAndNoOther) {
+  std::promise<Answer> held;
+  core.table.deferred["later"] = [&held](const std::string&, Answer answer) { held.set_value(answer); };
+  std::future<Answer> later = held.get_future();
+  ASSERT_EQ(load_page(), 200);
+  ASSERT_EQ(post(1, "7:later:"), 204);
+  ASSERT_EQ(later.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  ASSERT_EQ(post(1, "8:echo:first"), 204);
+  auto first = read_stream(1, [](const std::vector<StreamEvent>& e) { return !e.empty(); });
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].data, "\"8:first\"");
+
+  // A new load asks under the same id before the first load's answer comes.
+  ASSERT_EQ(load_page(), 200);
+  ASSERT_EQ(post(2, "7:echo:second"), 204);
+  later.get()("the first load's");
+  ASSERT_EQ(post(2, "9:echo:third"), 204);
+  auto second = read_stream(2, [](const std::vector<StreamEvent>& e) { return e.size() >= 2; });
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0].data, "\"7:second\"");
+  EXPECT_EQ(second[1].data, "\"9:third\"");
+}
+
 TEST_F(PageServerTest, AnOversizedMessageIsRefusedAndNeverRun) {
   ASSERT_EQ(load_page(), 200);
   std::string big = "1:echo:" + std::string(1 << 20, 'x');

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,6 @@
 #include "app/desktop.h"
 #include "app/launcher_window.h"
 #include "app/text.h"
-#include "app/window_geometry.h"
 
 namespace {
 
@@ -140,8 +140,46 @@ TEST(ContestFileDialog, OffersTheContestTypesAndNameAndAnswersTheChoice) {
   std::filesystem::remove_all(folder);
 }
 
+// The window's controls, in the order they were made.
+std::vector<HWND> children_of(HWND window) {
+  std::vector<HWND> children;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM list) {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+std::vector<std::wstring> texts_of(HWND window) {
+  std::vector<std::wstring> texts;
+  for (HWND child : children_of(window)) texts.push_back(text_of(child));
+  return texts;
+}
+
+SIZE client_size(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  return {client.right, client.bottom};
+}
+
+// Every control lies wholly inside the client area.
+void expect_controls_inside(HWND window) {
+  SIZE client = client_size(window);
+  for (HWND child : children_of(window)) {
+    RECT box;
+    GetWindowRect(child, &box);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&box), 2);
+    EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= client.cx && box.bottom <= client.cy)
+        << "control \"" << utf16_to_utf8(reinterpret_cast<const char16_t*>(text_of(child).c_str())) << "\"";
+    EXPECT_GT(box.right - box.left, 0);
+  }
+}
+
 // One window per process: the class is registered once.
-TEST(LauncherWindow, ClassTitleSizeButtonsAndOneOrderlyEnd) {
+TEST(LauncherWindow, StatusLinesSizeRefreshAndOneOrderlyEnd) {
   std::string failure;
   std::unique_ptr<LauncherWindow> launcher = LauncherWindow::create(&failure);
   ASSERT_TRUE(launcher) << failure;
@@ -150,34 +188,78 @@ TEST(LauncherWindow, ClassTitleSizeButtonsAndOneOrderlyEnd) {
   GetClassNameW(window, class_name, 64);
   EXPECT_EQ(std::wstring(class_name), L"DesktopApp");
   EXPECT_EQ(text_of(window), L"Ringtally Zuzu");
+  // Before any status: nothing is known yet.
+  EXPECT_EQ(texts_of(window), (std::vector<std::wstring>{L"No contest is open.", L"Placing Card: no network address was found.",
+                                                         L"Reasons Card: no network address was found.",
+                                                         L"Phones answered in the last minute: 0", L"", L"Open Ringtally",
+                                                         L"Quit"}));
+  // A compact window, not the page's 1040 x 640, scaled with the display.
+  const double scale = GetDpiForWindow(window) / 96.0;
   RECT outer;
   GetWindowRect(window, &outer);
-  WindowSize expected = scaled_window_size(static_cast<int>(GetDpiForSystem()));
-  EXPECT_EQ(outer.right - outer.left, expected.width);
-  EXPECT_EQ(outer.bottom - outer.top, expected.height);
-  EXPECT_TRUE(FindWindowExW(window, nullptr, L"BUTTON", L"Open Ringtally"));
+  EXPECT_LT(outer.right - outer.left, 720 * scale);
+  EXPECT_LT(outer.bottom - outer.top, 300 * scale);
+  expect_controls_inside(window);
   HWND quit = FindWindowExW(window, nullptr, L"BUTTON", L"Quit");
   ASSERT_TRUE(quit);
+  const SIZE first = client_size(window);
 
   int opened = 0, ended = 0;
+  std::atomic<int> refreshed{0};
   LauncherHandlers handlers;
   handlers.open_page = [&] { ++opened; };
+  handlers.refresh = [&] { ++refreshed; };
   handlers.end = [&] { ++ended; };
-  // Inside the loop: the session ends (the application shuts down), then
-  // "Quit" closes the window without a second shutdown.
-  launcher->post([&] {
-    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, 0), TRUE);
-    EXPECT_EQ(ended, 0);
-    SendMessageW(window, WM_ENDSESSION, TRUE, 0);
-    EXPECT_EQ(ended, 1);
-    SendMessageW(FindWindowExW(window, nullptr, L"BUTTON", L"Open Ringtally"), BM_CLICK, 0, 0);
-    SendMessageW(quit, BM_CLICK, 0, 0);
+  LauncherStatus status = {"Contest: County Fair", "Placing Card: http://192.168.1.5:56780/placing",
+                           "Reasons Card: http://192.168.1.5:56780/reasons", "Phones answered in the last minute: 3"};
+  LauncherStatus longer = status;
+  longer.contest = "Contest: " + std::string(60, 'W');
+  SIZE with_status = {}, with_longer = {}, after_shorter = {};
+  std::vector<std::wstring> shown;
+  // From other threads, as the worker and the core would: a status, a longer
+  // one, the short one again, and the note.
+  std::thread feeder([&] {
+    launcher->set_text("A line of text");
+    launcher->show_status(status);
+    launcher->post([&] {
+      with_status = client_size(window);
+      shown = texts_of(window);
+    });
+    launcher->show_status(longer);
+    launcher->post([&] { with_longer = client_size(window); });
+    launcher->show_status(status);
+    launcher->post([&] {
+      after_shorter = client_size(window);
+      expect_controls_inside(window);
+    });
+    // The timer asks again after its interval; then the session ends (the
+    // application shuts down), and "Quit" closes the window without a
+    // second shutdown.
+    for (int i = 0; i < 100 && refreshed < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    launcher->post([&] {
+      EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+      EXPECT_EQ(ended, 0);
+      SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+      EXPECT_EQ(ended, 1);
+      SendMessageW(FindWindowExW(window, nullptr, L"BUTTON", L"Open Ringtally"), BM_CLICK, 0, 0);
+      SendMessageW(quit, BM_CLICK, 0, 0);
+    });
   });
-  launcher->set_text("A line of text");
   launcher->run(handlers, SW_SHOWNORMAL);
+  feeder.join();
+  EXPECT_EQ(shown, (std::vector<std::wstring>{L"Contest: County Fair", L"Placing Card: http://192.168.1.5:56780/placing",
+                                              L"Reasons Card: http://192.168.1.5:56780/reasons",
+                                              L"Phones answered in the last minute: 3", L"A line of text", L"Open Ringtally",
+                                              L"Quit"}));
+  EXPECT_EQ(with_status.cy, first.cy);
+  EXPECT_GT(with_longer.cx, with_status.cx) << "the window grows with a longer line";
+  EXPECT_EQ(after_shorter.cx, with_longer.cx) << "and does not shrink back";
+  EXPECT_GE(refreshed, 2) << "refreshed as shown and again by the timer";
+  const int after_end = refreshed;
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(ended, 1);
   EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(refreshed, after_end);
   launcher->post([&] { ADD_FAILURE() << "a task posted after the window has gone ran"; });
 }
 

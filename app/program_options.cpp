@@ -67,7 +67,9 @@ CommandLineSpec window_command_line(WindowOptions* options) {
             [options](const std::string&) {
               options->automation = true;
               return std::string();
-            }}}};
+            }},
+           port_option("--card-port", "Serves the phone cards on port N (56780 by default; 0 serves none).",
+                       kCardPortRefusal, &options->card_port)}};
 }
 
 std::vector<std::string> arguments_of(int argc, const char* const* argv) {

@@ -14,9 +14,10 @@ CommandLineSpec host_command_line(const std::string& program, HostOptions* optio
 CommandLineSpec page_app_command_line(PageAppOptions* options);
 
 // What the Linux window reads: `--automation` (the WebKitGTK convention for
-// a browser that WebDriver may drive).
+// a browser that WebDriver may drive) and `--card-port N`.
 struct WindowOptions {
   bool automation = false;
+  int card_port = kCardPort;  // 0 runs no card server
 };
 CommandLineSpec window_command_line(WindowOptions* options);
 

@@ -45,13 +45,16 @@ TEST(ProgramOptions, HostDefaultsAndEachOption) {
   EXPECT_EQ(options.page_port, 0);
 }
 
-TEST(ProgramOptions, WindowReadsAutomationOnly) {
+TEST(ProgramOptions, WindowDefaultsAndEachOption) {
   WindowOptions options;
   std::string error;
   ASSERT_EQ(parse_command_line(window_command_line(&options), {}, &error), CommandLineAction::kRun);
   EXPECT_FALSE(options.automation);
-  ASSERT_EQ(parse_command_line(window_command_line(&options), {"--automation"}, &error), CommandLineAction::kRun);
+  EXPECT_EQ(options.card_port, 56780);
+  ASSERT_EQ(parse_command_line(window_command_line(&options), {"--automation", "--card-port", "57000"}, &error),
+            CommandLineAction::kRun);
   EXPECT_TRUE(options.automation);
+  EXPECT_EQ(options.card_port, 57000);
 }
 
 // Which program, which arguments, and the sentence its refusal gives.
@@ -76,6 +79,7 @@ TEST(ProgramOptions, EachProgramRefusesWhatItDoesNotKnow) {
       {kHost, {"--desktop", "/d", "--open-file"}, "The option --open-file needs a value."},
       {kWindow, {"--desktop", "/d"}, "The option --desktop is not known."},
       {kWindow, {"--automation=1"}, "The option --automation=1 is not known."},
+      {kWindow, {"--card-port", "65536"}, "The card port must be a number from 0 (no card server) to 65535."},
   };
   for (const Case& c : cases) {
     HostOptions host;

@@ -1,5 +1,5 @@
-// ringtally [--automation]: the organiser's window. --automation lets a
-// WebDriver session drive it.
+// ringtally [--automation] [--card-port N]: the organiser's window.
+// --automation lets a WebDriver session drive it.
 #include <memory>
 #include <string>
 
@@ -8,7 +8,6 @@
 #include "app/folder_opener.h"
 #include "app/program_options.h"
 #include "app/window.h"
-#include "cards/card_routes.h"
 #include "scoring/results_export.h"
 #include "ui/pages.h"
 
@@ -23,5 +22,5 @@ int main(int argc, char** argv) {
   Core core;
   initialize_functions(core.table);
   set_folder_opener(open_folder_in_file_manager);
-  return run_desktop_app(*window, core, kCardPort);
+  return run_desktop_app(*window, core, options.card_port);
 }

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -21,11 +22,14 @@
 #include "app/core_run.h"
 #include "app/desktop.h"
 #include "app/folder_opener.h"
+#include "app/launcher_status.h"
 #include "app/launcher_window.h"
 #include "app/page_app.h"
 #include "app/program_options.h"
 #include "app/page_server.h"
+#include "app/sentences.h"
 #include "app/text.h"
+#include "cards/card_server.h"
 #include "scoring/results_export.h"
 #include "store/backup.h"
 #include "store/contest.h"
@@ -33,8 +37,10 @@
 
 namespace {
 
-const char kRunningText[] = "Ringtally Zuzu is running. Its page opens in your web browser.";
-const char kNoPageText[] = "Ringtally Zuzu could not open its page: the page port is in use.";
+// How long the card server may take to listen before the window says it
+// does not.
+const std::chrono::seconds kCardServerStartLimit{5};
+const std::chrono::milliseconds kCardServerStartStep{50};
 
 std::vector<std::string> arguments() {
   int count = 0;
@@ -59,12 +65,27 @@ class EndSignal {
     std::unique_lock<std::mutex> lock(mutex_);
     cond_.wait(lock, [this] { return raised_; });
   }
+  // True once raised, waiting up to `limit` for it.
+  bool wait_for(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cond_.wait_for(lock, limit, [this] { return raised_; });
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable cond_;
   bool raised_ = false;
 };
+
+// Waits for the card server to listen, at most kCardServerStartLimit and
+// never past the end; true when it listens.
+bool card_server_listens(const CardServer& server, EndSignal& end) {
+  const auto give_up = std::chrono::steady_clock::now() + kCardServerStartLimit;
+  while (!server.is_listening()) {
+    if (std::chrono::steady_clock::now() >= give_up || end.wait_for(kCardServerStartStep)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -79,7 +100,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
     MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(utf8_to_utf16(failure).c_str()), L"Ringtally Zuzu", MB_OK);
     return 1;
   }
-  window->set_text(kRunningText);
+  window->set_text(kLauncherRunning);
 
   std::string desktop = options.has_desktop ? options.desktop : user_desktop_folder();
   void* owner = window->handle();
@@ -89,8 +110,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
 
   Core core;
   initialize_functions(core.table);
+  add_launcher_status_command(core.table);
   set_folder_opener(open_folder_in_file_manager);
   PageServer page_server(core, ui::main_page);
+  // The window's status is asked for like any page command and its answer
+  // taken out of the replies on the worker, then handed to the window
+  // thread as a copy.
+  LauncherStatusFeed status_feed(page_server, core.queue,
+                                 [&window](const LauncherStatus& status) { window->show_status(status); });
   std::mutex url_mutex;
   std::string url;  // empty until the page can be loaded
   EndSignal end;
@@ -98,7 +125,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
   // The core runs on a thread of its own, so that the window thread can
   // wait for the whole shutdown when the session ends.
   std::thread core_thread([&] {
-    run_core(core, page_server, options.card_port, [&](CardServer&) {
+    run_core(core, status_feed, options.card_port, [&](CardServer& card_server) {
       if (page_server.start(options.page_port)) {
         {
           std::lock_guard<std::mutex> lock(url_mutex);
@@ -108,8 +135,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
         fflush(stdout);
         if (options.open_browser) window->post([&] { open_in_browser(page_server.url()); });
       } else {
-        window->set_text(kNoPageText);
+        window->set_text(kLauncherNoPage);
       }
+      // The card lines name the port whether or not it could be had; the
+      // note says when it could not.
+      if (options.card_port != 0 && !card_server_listens(card_server, end))
+        window->set_text(launcher_no_card_server(options.card_port));
       end.wait();
       page_server.stop();
       page_server.join();
@@ -121,6 +152,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
     std::lock_guard<std::mutex> lock(url_mutex);
     if (!url.empty()) open_in_browser(url);
   };
+  handlers.refresh = [&] { status_feed.refresh(); };
   handlers.end = [&] {
     end.raise();
     if (core_thread.joinable()) core_thread.join();

@@ -17,6 +17,7 @@
 #include "app/window.h"
 #include "app/window_geometry.h"
 #include "app/zoom_levels.h"
+#include "ui/pages.h"
 
 namespace {
 
@@ -134,6 +135,12 @@ class GtkDesktopWindow final : public Window {
                                 gpointer data);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer data);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data);
+  static gboolean on_drag_motion(GtkWidget* view, GdkDragContext* context, gint, gint, guint time,
+                                 gpointer);
+  static gboolean on_drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time,
+                               gpointer);
+  static void on_drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
   bool allows_navigation(WebKitNavigationAction* action);
   void open_outside(WebKitNavigationAction* action);
@@ -215,6 +222,10 @@ bool GtkDesktopWindow::build(std::string* failure) {
   }
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_, "drag-motion", G_CALLBACK(on_drag_motion), this);
+  g_signal_connect(view_, "drag-drop", G_CALLBACK(on_drag_drop), this);
+  g_signal_connect(view_, "drag-leave", G_CALLBACK(on_drag_leave), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "print", G_CALLBACK(on_page_print), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
@@ -236,7 +247,7 @@ bool GtkDesktopWindow::build(std::string* failure) {
 // window.chrome.webview for the page, and the handler its messages reach.
 WebKitUserContentManager* GtkDesktopWindow::build_page_channel() {
   WebKitUserContentManager* channel = webkit_user_content_manager_new();
-  std::string source(kWebviewScript);
+  std::string source(ui::window_messaging_script);
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -349,6 +360,39 @@ gboolean GtkDesktopWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
   self->open_outside(action);
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// window.open() asks for a new view here, without a policy decision: no
+// view is made, and a web address goes to the system's browser.
+GtkWidget* GtkDesktopWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  static_cast<GtkDesktopWindow*>(data)->open_outside(action);
+  return nullptr;
+}
+
+// A drag from anywhere but the page itself (a file, a link or text from
+// another program) never reaches the page: it is refused where it is held
+// over the view, and dropping it does nothing. The page's own drags (text
+// dragged within it) go on as WebKit handles them.
+bool is_foreign_drag(GtkWidget* view, GdkDragContext* context) {
+  return gtk_drag_get_source_widget(context) != view;
+}
+
+gboolean GtkDesktopWindow::on_drag_motion(GtkWidget* view, GdkDragContext* context, gint, gint,
+                                          guint time, gpointer) {
+  if (!is_foreign_drag(view, context)) return FALSE;
+  gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+  return TRUE;
+}
+
+gboolean GtkDesktopWindow::on_drag_drop(GtkWidget* view, GdkDragContext* context, gint, gint,
+                                        guint time, gpointer) {
+  if (!is_foreign_drag(view, context)) return FALSE;
+  gtk_drag_finish(context, FALSE, FALSE, time);
+  return TRUE;
+}
+
+void GtkDesktopWindow::on_drag_leave(GtkWidget* view, GdkDragContext* context, guint, gpointer) {
+  if (is_foreign_drag(view, context)) g_signal_stop_emission_by_name(view, "drag-leave");
 }
 
 // The page's own load, a reload of it and jumps within it.

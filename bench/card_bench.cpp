@@ -1,4 +1,9 @@
-// card_bench [N ...]: phones on loopback against the real card server.
+// card_bench [--submissions] [--httplib] [N ...]: phones on loopback against
+// the real card server. --submissions runs the floors and step 1 alone (for
+// a profiler). The phones of step 1 speak just enough HTTP/1.1 over their own
+// sockets, with the head a phone's browser sends, so that the two cores go
+// to the server rather than to the client; --httplib has them use
+// cpp-httplib's client instead, as before.
 //
 // For each N (default 16 64 128):
 //  1. submissions: N phones, each on its own keep-alive connection, submit a
@@ -24,9 +29,13 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -84,6 +93,24 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// CPU seconds used so far by the calling thread, or by the whole process.
+double cpu_seconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Where the CPU went during the submissions: the phones' threads (the
+// client) against everything else in the process (the server and worker).
+struct CpuShare {
+  double phones = 0;
+  double process = 0;
+  double worker = 0;
+};
+
+// The worker thread's CPU clock, once it runs.
+clockid_t worker_clock = CLOCK_THREAD_CPUTIME_ID;
+
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -130,6 +157,100 @@ std::string phone_address(int phone) {
 }
 
 double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
+
+int connect_from(const std::string& source, int port);
+
+// A phone that speaks just enough HTTP/1.1 for step 1, on one keep-alive
+// connection from its own address, sending the head a phone's browser
+// sends with a card's post, less Accept-Encoding (cpp-httplib's server,
+// measured for comparison, would gzip each answer, which this client does
+// not read).
+class LeanPhone {
+ public:
+  LeanPhone(std::string source, int port) : source_(std::move(source)), port_(port) {}
+  ~LeanPhone() {
+    if (sock_ >= 0) close(sock_);
+  }
+  // Posts `body` to `path`: the answer's status and body; status 0 when the
+  // connection failed.
+  std::pair<int, std::string> post(const std::string& path, const std::string& body) {
+    if (sock_ < 0 && !open()) return {0, ""};
+    std::string host = "127.0.0.1:" + std::to_string(port_);
+    std::string request = "POST " + path + " HTTP/1.1\r\nHost: " + host +
+                          "\r\nConnection: keep-alive\r\nContent-Length: " + std::to_string(body.size()) +
+                          "\r\nUser-Agent: Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 "
+                          "(KHTML, like Gecko) Chrome/120.0.0.0 Mobile Safari/537.36"
+                          "\r\nContent-Type: text/plain;charset=UTF-8\r\nAccept: */*\r\nOrigin: http://" +
+                          host + "\r\nReferer: http://" + host +
+                          "/placing\r\nAccept-Language: en-GB,en;q=0.9\r\n\r\n" +
+                          body;
+    if (send(sock_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+      return fail();
+    size_t head_end;
+    while ((head_end = buffer_.find("\r\n\r\n")) == std::string::npos)
+      if (!receive()) return fail();
+    std::string head = buffer_.substr(0, head_end + 4);
+    size_t length_at = head.find("Content-Length: ");
+    if (head.compare(0, 9, "HTTP/1.1 ") != 0 || length_at == std::string::npos) return fail();
+    size_t total = head_end + 4 + std::stoul(head.substr(length_at + 16));
+    while (buffer_.size() < total)
+      if (!receive()) return fail();
+    std::pair<int, std::string> answer{std::stoi(head.substr(9, 3)), buffer_.substr(head_end + 4, total - head_end - 4)};
+    buffer_.erase(0, total);
+    if (head.find("Connection: close") != std::string::npos) fail();
+    return answer;
+  }
+
+ private:
+  bool open() {
+    sock_ = connect_from(source_, port_);
+    if (sock_ < 0) return false;
+    int yes = 1;
+    setsockopt(sock_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);  // as phone browsers do
+    timeval wait{30, 0};
+    setsockopt(sock_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    buffer_.clear();
+    return true;
+  }
+  bool receive() {
+    char chunk[4096];
+    ssize_t n = recv(sock_, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buffer_.append(chunk, static_cast<size_t>(n));
+    return true;
+  }
+  std::pair<int, std::string> fail() {
+    if (sock_ >= 0) close(sock_);
+    sock_ = -1;
+    return {0, ""};
+  }
+
+  std::string source_;
+  int port_;
+  int sock_ = -1;
+  std::string buffer_;
+};
+
+// Which client step 1's phones use.
+bool use_httplib_client = false;
+
+// One placing posted by phone `p` through its client: the status and body.
+struct Phone {
+  Phone(int p) : lean(phone_address(p), kBenchPort), client("127.0.0.1", kBenchPort) {
+    client.set_interface(phone_address(p));
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);  // as phone browsers do
+    client.set_read_timeout(30, 0);
+  }
+  std::pair<int, std::string> post(const std::string& body) {
+    if (!use_httplib_client) return lean.post("/api/save_card_placing", body);
+    auto res = client.Post("/api/save_card_placing", body, "text/plain");
+    if (!res) return {0, httplib::to_string(res.error())};
+    return {res->status, res->body};
+  }
+  LeanPhone lean;
+  httplib::Client client;
+};
 
 // The same inserts in-process, on this thread, before the worker starts.
 void measure_floor(const std::vector<int>& contestants) {
@@ -178,38 +299,41 @@ double measure_synced_commit_floor(const std::string& folder) {
 // One round: every phone submits a placing for each class; the latencies of
 // all, and the placings a second.
 double submit_round(const std::vector<int>& contestants, std::vector<double>* all,
-                    std::atomic<int>* refused) {
+                    std::atomic<int>* refused, CpuShare* cpu) {
   int n = static_cast<int>(contestants.size());
   std::vector<std::vector<double>> latencies(n);
+  std::vector<double> phone_cpu(n);
   std::atomic<int> ready{0};
   std::atomic<bool> go{false};
   std::vector<std::thread> phones;
   for (int p = 0; p < n; ++p) {
     phones.emplace_back([&, p] {
-      httplib::Client client("127.0.0.1", kBenchPort);
-      client.set_interface(phone_address(p));
-      client.set_keep_alive(true);
-      client.set_tcp_nodelay(true);  // as phone browsers do
-      client.set_read_timeout(30, 0);
+      Phone phone(p);
+      pthread_setname_np(pthread_self(), "phone");  // perf report --sort comm tells them apart
       ++ready;
       while (!go) std::this_thread::yield();
+      double cpu_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
       for (int c = 1; c <= kClasses; ++c) {
         auto start = Clock::now();
-        auto res = client.Post("/api/save_card_placing", placing_body(contestants[p], c), "text/plain");
+        auto [status, body] = phone.post(placing_body(contestants[p], c));
         latencies[p].push_back(ms_since(start));
-        if (!res || res->status != 200 || res->body != "true") {
-          if ((*refused)++ < 3)
-            fprintf(stderr, "refused: %s %d %s\n", httplib::to_string(res.error()).c_str(),
-                    res ? res->status : 0, res ? res->body.c_str() : "");
+        if (status != 200 || body != "true") {
+          if ((*refused)++ < 3) fprintf(stderr, "refused: %d %s\n", status, body.c_str());
         }
       }
+      phone_cpu[p] = cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - cpu_start;
     });
   }
   while (ready < n) std::this_thread::yield();
   auto start = Clock::now();
+  double process_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+  double worker_start = cpu_seconds(worker_clock);
   go = true;
   for (auto& phone : phones) phone.join();
   double elapsed = ms_since(start);
+  cpu->process += cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_start;
+  cpu->worker += cpu_seconds(worker_clock) - worker_start;
+  for (double used : phone_cpu) cpu->phones += used;
   size_t count = 0;
   for (auto& list : latencies) {
     all->insert(all->end(), list.begin(), list.end());
@@ -222,8 +346,9 @@ double submit_round(const std::vector<int>& contestants, std::vector<double>* al
 double measure_submissions(Core& core, TimingSink& sink, const std::vector<int>& contestants) {
   std::vector<double> all, rates;
   std::atomic<int> refused{0};
+  CpuShare cpu;
   for (int round = 0; round < kRounds; ++round) {
-    rates.push_back(submit_round(contestants, &all, &refused));
+    rates.push_back(submit_round(contestants, &all, &refused, &cpu));
     std::string id = "reset" + std::to_string(round);
     on_web_message(core, id + ":bench_reset:");
     sink.wait_for(id);
@@ -232,6 +357,12 @@ double measure_submissions(Core& core, TimingSink& sink, const std::vector<int>&
          "%.0f placings/s (median round; slowest %.0f), %d not \"true\"\n",
          all.size() / kRounds, kRounds, percentile(all, 0.5), percentile(all, 0.99),
          percentile(all, 1.0), median(rates), percentile(rates, 0.0), refused.load());
+  double placings = static_cast<double>(all.size());
+  printf("  CPU a placing: %.0f us in all, of which the phones (client) %.0f us (%.0f%%) and the "
+         "server %.0f us, the worker's share of it %.0f us\n",
+         cpu.process / placings * 1e6, cpu.phones / placings * 1e6,
+         cpu.process > 0 ? 100 * cpu.phones / cpu.process : 0.0,
+         (cpu.process - cpu.phones) / placings * 1e6, cpu.worker / placings * 1e6);
   return median(rates);
 }
 
@@ -378,7 +509,12 @@ void measure_flood(Core& core, TimingSink& sink, int port, const std::vector<int
 
 int main(int argc, char** argv) {
   std::vector<int> counts;
-  for (int i = 1; i < argc; ++i) counts.push_back(atoi(argv[i]));
+  bool submissions_only = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--submissions") submissions_only = true;
+    else if (std::string(argv[i]) == "--httplib") use_httplib_client = true;
+    else counts.push_back(atoi(argv[i]));
+  }
   if (counts.empty()) counts = {16, 64, 128};
   int most = *std::max_element(counts.begin(), counts.end());
   if (most < 1 || most > 9 * 99) {
@@ -392,6 +528,7 @@ int main(int argc, char** argv) {
   set_contest_platform({[desktop] { return desktop; }, [](const std::string&) { return ""; }});
   if (!create_contest("Bench").empty()) return 1;
   add_fixtures(most);
+  printf("phones' client: %s\n", use_httplib_client ? "cpp-httplib" : "lean (own sockets, a browser's head)");
   double synced_floor = measure_synced_commit_floor(desktop);
   measure_floor(contestant_numbers(most));
 
@@ -404,6 +541,7 @@ int main(int argc, char** argv) {
   TimingSink sink;
   PendingCardRequests pending;
   std::thread worker(worker_func, std::ref(core), std::ref(sink), std::ref(pending));
+  pthread_getcpuclockid(worker.native_handle(), &worker_clock);
   CardServer server(core.queue, pending);
   server.start(kBenchPort);
   for (int i = 0; i < 5000 && !server.is_listening(); ++i)
@@ -418,12 +556,16 @@ int main(int argc, char** argv) {
     double rate = measure_submissions(core, sink, contestant_numbers(n));
     if (synced_floor > 0)
       printf("  %.1f times the synced-commit floor\n", rate / synced_floor);
-    measure_idle_phones(kBenchPort, n, "card server", "/api/fetch_card_names", kNewPhones);
-    if (n <= 16) measure_library_defaults(n);
+    if (!submissions_only) {
+      measure_idle_phones(kBenchPort, n, "card server", "/api/fetch_card_names", kNewPhones);
+      if (n <= 16) measure_library_defaults(n);
+    }
     fflush(stdout);
   }
-  measure_trickling(kBenchPort);
-  measure_flood(core, sink, kBenchPort, contestant_numbers(most));
+  if (!submissions_only) {
+    measure_trickling(kBenchPort);
+    measure_flood(core, sink, kBenchPort, contestant_numbers(most));
+  }
 
   server.stop();
   server.join();

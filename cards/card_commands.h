@@ -1,41 +1,41 @@
-// The four commands behind the phone cards. Arguments, as a FieldList:
-// the Placing Card's look-up gets contestant number, class id; its write gets
-// the phone's address (the socket's peer, put first by the card server),
-// contestant number, class id, placing. The Reasons Card's two requests get
-// the address, the judges' code the phone sent (put second by the server),
-// then contestant number, class id and, for the write, the reasons score.
-// Further fields are ignored. Every write, stored or refused, is recorded in
-// the card log, with why it was refused; so is a Reasons Card look-up
-// refused for its code.
+// The four commands behind the phone cards. Arguments and rows are the
+// fields commands/commands.def declares: the Placing Card's look-up gets
+// contestant number, class id; its write gets the phone's address (the
+// socket's peer, put first by the card server), contestant number, class id,
+// placing. The Reasons Card's two requests get the address, the judges' code
+// the phone sent (put second by the server), then contestant number, class
+// id and, for the write, the reasons score. Every write, stored or refused,
+// is recorded in the card log, with why it was refused; so is a Reasons
+// Card look-up refused for its code.
 //
 // A Reasons Card request without the contest's judges' code is refused
 // before anything else is read or stored: it answers kJudgesCodeRefused,
 // which the card server turns into a 403.
 //
 // The card API is open to the whole contest network, so every field is
-// checked as the card pages write it: contestant and class are digits without
-// a leading zero within 32 bits, a placing is "0" or the digits 1 to 4 each
-// once, a reasons score is 0 to 50 without sign or leading zero. A field that
-// fails makes a write answer "false" and a reason and a look-up answer
-// "ERROR:A number in this request is not valid.", touching nothing.
+// checked by the argument reader (commands/arguments.h) as the card pages
+// check it: contestant and class are Numbers, a placing is "0" or the digits
+// 1 to 4 each once, a reasons score is 0 to 50 without sign or leading zero.
+// An argument that fails, or has too few or too many fields, makes a write
+// answer "false" and the reader's sentence, and a look-up raise
+// ArgumentRefused, touching nothing.
 //
 // A write answers "true" when stored; "false", U+001F and a sentence saying
 // why when refused (no such contestant, no such class, a placing or reasons
 // score already stored, no placing yet, a value a card does not send); a
 // bare "false" without a contest or when the file cannot be written. A
 // stored placing's digits are named only to the address the log says stored
-// it; any other phone hears that one is stored.
+// it; any other phone hears that one is stored. The sentences are in
+// cards/sentences.h.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "cards/sentences.h"
+
 // Contestant name, U+001F, class name; an unknown number gives an empty name.
-// "ERROR:A contest is not open." without a contest.
+// kNoContestForCards without a contest.
 std::string fetch_card_names(const std::string& fields);
-// The sentence a phone sees for a missing or wrong judges' code, and what a
-// Reasons Card command answers then.
-extern const char kJudgesCodeSentence[];  // "Enter the judges' code from the contest office."
-extern const char kJudgesCodeRefused[];   // "ERROR:" + kJudgesCodeSentence
 
 // Address, code, contestant, class. With the right code as fetch_card_names,
 // plus the stored placing (empty when none); else kJudgesCodeRefused.

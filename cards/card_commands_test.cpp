@@ -71,7 +71,6 @@ TEST_F(CardCommandsTest, LookUpsAnswerNamesWithEmptyFieldsForUnknownNumbers) {
       {fields({"1011", "2"}), fields({"Ann", "Heifers"}), fields({"Ann", "Heifers", "3142"})},
       {fields({"1019", "1"}), fields({"", "Steers"}), fields({"", "Steers", ""})},
       {fields({"1012", "9"}), fields({"Ben", ""}), fields({"Ben", "", ""})},
-      {fields({"1011", "2", "extra"}), fields({"Ann", "Heifers"}), fields({"Ann", "Heifers", "3142"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -163,19 +162,28 @@ TEST_F(CardCommandsTest, FieldsThatACardCannotSendAreRefusedAndChangeNothing) {
   exec_sql("INSERT INTO placings (class_id, contestant_no, placing, timestamp) "
            "VALUES (2, 1011, 1234, '2000-01-01 00:00:00')");
   const std::string good_placings[] = {"0", "1234", "4321", "2413"};
-  const std::string bad_placings[] = {"", "1123", "123", "12345", "5123", "0123", "00", "-0",
-                                      "+1234", " 1234", "1234 ", "12.4", "9999", "abcd"};
+  // Digits a placing never has, and texts that are no number at all.
+  const std::string bad_placings[] = {"", "1123", "123", "12345", "5123", "0123", "00", "9999"};
+  const std::string not_numbers[] = {"-0", "+1234", " 1234", "1234 ", "12.4", "abcd"};
   const std::string good_reasons[] = {"0", "7", "10", "49", "50"};
-  const std::string bad_reasons[] = {"", "51", "99", "100", "-1", "+5", "05", "00", "5.0",
-                                     " 5", "5 ", "x", "4294967296"};
+  const std::string bad_reasons[] = {"", "51", "99", "100", "05", "00"};
+  const std::string not_scores[] = {"-1", "+5", "5.0", " 5", "5 ", "x", "4294967296"};
   for (const std::string& placing : bad_placings) {
     SCOPED_TRACE("placing " + placing);
     EXPECT_EQ(save_card_placing(fields({kPhone, "1011", "1", placing})), refused("Not a valid placing."));
+  }
+  for (const std::string& placing : not_numbers) {
+    SCOPED_TRACE("placing " + placing);
+    EXPECT_EQ(save_card_placing(fields({kPhone, "1011", "1", placing})), refused(kNotACardNumber));
   }
   for (const std::string& score : bad_reasons) {
     SCOPED_TRACE("reasons " + score);
     EXPECT_EQ(save_card_reasons(judged(kPhone, {"1011", "2", score})),
               refused("Not a valid reasons score."));
+  }
+  for (const std::string& score : not_scores) {
+    SCOPED_TRACE("reasons " + score);
+    EXPECT_EQ(save_card_reasons(judged(kPhone, {"1011", "2", score})), refused(kNotACardNumber));
   }
   EXPECT_EQ(placings(), "1011/2=1234/-");
   EXPECT_EQ(query_text("SELECT timestamp FROM placings"), kOldTime);
@@ -203,31 +211,35 @@ TEST_F(CardCommandsTest, NumbersThatAreNotCardNumbersGiveFalseOrAnError) {
                {"2147483648", "1"}, {"99999999999", "1"}, {"1011.0", "1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contestant + "/" + c.class_id);
-    EXPECT_EQ(fetch_card_names(fields({c.contestant, c.class_id})), kBadNumber);
-    EXPECT_EQ(fetch_card_names_and_placing(judged(kPhone, {c.contestant, c.class_id})), kBadNumber);
+    EXPECT_EQ(answer_of(fetch_card_names, fields({c.contestant, c.class_id})), kBadNumber);
+    EXPECT_EQ(answer_of(fetch_card_names_and_placing, judged(kPhone, {c.contestant, c.class_id})),
+              kBadNumber);
     EXPECT_EQ(save_card_placing(fields({kPhone, c.contestant, c.class_id, "1234"})),
               refused(kNotACardNumber));
     EXPECT_EQ(save_card_reasons(judged(kPhone, {c.contestant, c.class_id, "40"})),
               refused(kNotACardNumber));
   }
-  // Missing fields, an empty argument included; without a value the value is not valid.
-  for (const std::vector<std::string>& parts :
-       std::vector<std::vector<std::string>>{{}, {"1011"}, {"1011", "1"}}) {
+  // Too few fields, an empty argument included, and too many: the same
+  // sentence for every command.
+  for (const std::vector<std::string>& parts : std::vector<std::vector<std::string>>{
+           {}, {"1011"}, {"1011", "1"}, {"1011", "1", "40", "x"}}) {
     std::vector<std::string> placing{kPhone};
     placing.insert(placing.end(), parts.begin(), parts.end());
     SCOPED_TRACE(fields(placing));
-    bool numbers = parts.size() == 2;
-    EXPECT_EQ(save_card_placing(fields(placing)),
-              refused(numbers ? "Not a valid placing." : kNotACardNumber));
-    EXPECT_EQ(save_card_reasons(judged(kPhone, parts)),
-              refused(numbers ? "Not a valid reasons score." : kNotACardNumber));
+    if (parts.size() != 2) {
+      EXPECT_EQ(answer_of(fetch_card_names, fields(parts)), kBadNumber);
+      EXPECT_EQ(answer_of(fetch_card_names_and_placing, judged(kPhone, parts)), kBadNumber);
+    }
+    if (parts.size() != 3) {
+      EXPECT_EQ(save_card_placing(fields(placing)), refused(kNotACardNumber));
+      EXPECT_EQ(save_card_reasons(judged(kPhone, parts)), refused(kNotACardNumber));
+    }
   }
-  // Without the address the fields are one short: the value is missing.
-  EXPECT_EQ(save_card_placing(fields({"1011", "1", "1234"})), refused("Not a valid placing."));
+  // Without the address the fields are one short.
+  EXPECT_EQ(save_card_placing(fields({"1011", "1", "1234"})), refused(kNotACardNumber));
   EXPECT_EQ(save_card_placing(""), refused(kNotACardNumber));
   EXPECT_EQ(save_card_reasons(""), kJudgesCodeRefused);
-  EXPECT_EQ(fetch_card_names(""), kBadNumber);
-  EXPECT_EQ(fetch_card_names_and_placing(judged(kPhone, {"1011"})), kBadNumber);
+  EXPECT_EQ(answer_of(fetch_card_names, ""), kBadNumber);
   EXPECT_EQ(placings(), "");
 }
 

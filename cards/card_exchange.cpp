@@ -13,31 +13,36 @@ const char kJson[] = "application/json";
 }  // namespace
 
 void PendingCardRequests::deliver_card_result(const std::string& reply_id, std::string result) {
-  std::lock_guard<std::mutex> lock(pending_mutex);
-  auto entry = exchanges.find(reply_id);
-  if (entry == exchanges.end()) return;
-  if (entry->second->waiting) entry->second->result.set_value(std::move(result));
-  exchanges.erase(entry);
+  std::unique_ptr<CardExchange> exchange;
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex);
+    auto entry = exchanges.find(reply_id);
+    if (entry == exchanges.end()) return;
+    if (entry->second->waiting) exchange = std::move(entry->second);
+    exchanges.erase(entry);
+  }
+  // Waking the waiting thread is a system call; the other request threads
+  // need not wait for it to file their own exchanges.
+  if (exchange) exchange->result.set_value(std::move(result));
 }
 
 std::string make_card_request_id() {
-  static std::mutex generator_mutex;
-  static std::mt19937 generator{std::random_device{}()};
+  thread_local std::mt19937 generator{std::random_device{}()};
   std::uniform_int_distribution<int> six_digits(100000, 999999);
-  std::lock_guard<std::mutex> lock(generator_mutex);
   return "http_" + std::to_string(six_digits(generator));
 }
 
 std::string file_card_exchange(PendingCardRequests& pending, std::future<CardResult>* result,
                                const std::function<std::string()>& draw_id) {
+  // Made before the lock, which every request thread and the worker share.
+  auto exchange = std::make_unique<CardExchange>();
+  std::future<CardResult> future = exchange->result.get_future();
+  std::string reply_id = draw_id();
   std::lock_guard<std::mutex> lock(pending.pending_mutex);
   if (pending.closed || pending.exchanges.size() >= kMaxQueuedCardRequests) return std::string();
-  std::string reply_id;
-  do reply_id = draw_id();
-  while (pending.exchanges.count(reply_id));
-  auto exchange = std::make_unique<CardExchange>();
-  *result = exchange->result.get_future();
+  while (pending.exchanges.count(reply_id)) reply_id = draw_id();
   pending.exchanges.emplace(reply_id, std::move(exchange));
+  *result = std::move(future);
   return reply_id;
 }
 

@@ -2,6 +2,8 @@
 // answers, each named once here.
 #pragma once
 
+#include "commands/commands.h"
+
 // The application's card port, unless the host is told another; the Wi-Fi
 // lines and QR codes name the port the server was started on.
 constexpr int kCardPort = 56780;
@@ -13,7 +15,8 @@ constexpr char kPlacingPagePath[] = "/placing";
 constexpr char kReasonsPagePath[] = "/reasons";
 constexpr char kHealthPath[] = "/health";
 
-// One card API route: POST `path` runs `command` with the body as argument.
+// One card API route: POST `path` ("/api/" and the command's name) runs
+// `command` with the body as argument.
 // A look-up counts against its source's allowance of look-ups. A write gets
 // the source address (the socket's peer) and U+001F put before the body; a
 // judges' route gets the address and its kJudgesCodeHeader too, each with
@@ -25,10 +28,14 @@ struct CardApiRoute {
   bool judges;
 };
 
+// The route of a declared command (commands/commands.def), named once.
+#define CARD_API_ROUTE(command, kind, judges) \
+  {"/api/" #command, command_name(Command::command), CardApiRoute::kind, judges}
+
 constexpr CardApiRoute kCardApiRoutes[] = {
-    {"/api/fetch_card_names", "fetch_card_names", CardApiRoute::kLookup, false},
-    {"/api/fetch_card_names_and_placing", "fetch_card_names_and_placing", CardApiRoute::kLookup,
-     true},
-    {"/api/save_card_placing", "save_card_placing", CardApiRoute::kWrite, false},
-    {"/api/save_card_reasons", "save_card_reasons", CardApiRoute::kWrite, true},
+    CARD_API_ROUTE(fetch_card_names, kLookup, false),
+    CARD_API_ROUTE(fetch_card_names_and_placing, kLookup, true),
+    CARD_API_ROUTE(save_card_placing, kWrite, false),
+    CARD_API_ROUTE(save_card_reasons, kWrite, true),
 };
+#undef CARD_API_ROUTE

@@ -5,7 +5,7 @@
 //
 // It is the only part strangers can reach, so every request is read whole
 // within 10 s of its first byte and checked before any route runs (limits
-// and refusals in request_guard.h); a source address may hold 16
+// and refusals in net/request_guard.h); a source address may hold 16
 // connections and make 30 look-ups a minute (429 beyond); idle connections
 // close after 2 s. Pages carry nosniff and frame-ancestors 'none', API
 // answers Cache-Control: no-store. 256 request threads serve a room of

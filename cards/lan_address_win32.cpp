@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cards/lan_address.h"
-#include "cards/listen_socket.h"
+#include "net/listen_socket.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "cards/card_routes.h"
 #include "cards/lan_address.h"
 #include "cards/qr_svg.h"
-#include "store/field_list.h"
+#include "commands/rows.h"
 
 namespace {
 
@@ -19,10 +19,12 @@ void set_wifi_card_port(int port) {
 
 std::string card_lines_with_qr(const std::string& address) {
   std::string base = "http://" + address + ":" + std::to_string(g_card_port.load());
-  std::string placing = "Placing Card: " + base + kPlacingPagePath;
-  std::string reasons = "Reasons Card: " + base + kReasonsPagePath;
-  return placing + kFieldSeparator + text_to_qr_svg(placing) + kFieldSeparator + reasons +
-         kFieldSeparator + text_to_qr_svg(reasons);
+  Row lines(Command::fetch_wifi_addresses);
+  lines["placing_line"] = "Placing Card: " + base + kPlacingPagePath;
+  lines["placing_qr"] = text_to_qr_svg(lines["placing_line"]);
+  lines["reasons_line"] = "Reasons Card: " + base + kReasonsPagePath;
+  lines["reasons_qr"] = text_to_qr_svg(lines["reasons_line"]);
+  return lines.text();
 }
 
 std::string fetch_wifi_addresses(const std::string&) {

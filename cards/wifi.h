@@ -6,8 +6,8 @@
 // card server sets it to the port it is started on. Safe from any thread.
 void set_wifi_card_port(int port);
 
-// Placing line, placing SVG, reasons line, reasons SVG for `address`
-// (dotted decimal), as a FieldList. The lines name the card port and the
+// The row of fetch_wifi_addresses for `address` (dotted decimal): placing
+// line, placing SVG, reasons line, reasons SVG. The lines name the card port and the
 // two card page paths of card_routes.h.
 std::string card_lines_with_qr(const std::string& address);
 

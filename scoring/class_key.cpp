@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "commands/rows.h"
 #include "scoring/placing_score.h"
 #include "store/database.h"
 
@@ -28,12 +29,15 @@ std::vector<ClassKeyRow> class_key(int official, int cuts) {
 
 std::string fetch_class_keys(const std::string&) {
   Statement statement(kScoredClassesSql);
+  Row row(Command::fetch_class_keys);
   std::string result;
   while (statement.step()) {
-    const std::string id = std::to_string(statement.column_int(0));
-    for (const ClassKeyRow& row : class_key(statement.column_int(1), statement.column_int(2))) {
+    row["class_id"] = std::to_string(statement.column_int(0));
+    for (const ClassKeyRow& key_row : class_key(statement.column_int(1), statement.column_int(2))) {
+      row["placing"] = std::to_string(key_row.placing);
+      row["score"] = std::to_string(key_row.score);
       if (!result.empty()) result += kFieldSeparator;
-      result += id + kFieldSeparator + std::to_string(row.placing) + kFieldSeparator + std::to_string(row.score);
+      result += row.text();
     }
   }
   return result;

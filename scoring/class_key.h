@@ -15,9 +15,9 @@ struct ClassKeyRow {
 // are accepted (see score_placing for what unusual values mean).
 std::vector<ClassKeyRow> class_key(int official, int cuts);
 
-// Command, argument ignored. Answers the key of every class that has both
-// an official placing and cuts, in one FieldList of rows "class id,
-// placing, placing score": the classes by id, each with its 24 rows in
-// class_key's order; "" when no class has both. Reads only; raises
+// Command, no argument. Answers the key of every class that has both an
+// official placing and cuts, in one FieldList of fetch_class_keys rows
+// "class id, placing, placing score": the classes by id, each with its 24
+// rows in class_key's order; "" when no class has both. Reads only; raises
 // DatabaseNotOpen with no contest open.
 std::string fetch_class_keys(const std::string& ignored);

@@ -266,18 +266,22 @@ ORDER BY
 );
 )sql";
 
-std::string run_ranking(const char* sql) {
+std::string run_ranking(const char* sql, Command command) {
   // Both rankings read stored scores, so bring them up to date first; a pass
   // with nothing to do costs one query. Scores it could not store must not
   // be ranked as if they were results.
   std::string failure = bring_scores_up_to_date();
   if (!failure.empty()) return failure;
   Statement statement(sql);
-  return run_listing(statement);
+  return run_listing(statement, command);
 }
 
 }  // namespace
 
-std::string fetch_indiv_rankings(const std::string&) { return run_ranking(kIndivRankingsSql); }
+std::string fetch_indiv_rankings(const std::string&) {
+  return run_ranking(kIndivRankingsSql, Command::fetch_indiv_rankings);
+}
 
-std::string fetch_team_rankings(const std::string&) { return run_ranking(kTeamRankingsSql); }
+std::string fetch_team_rankings(const std::string&) {
+  return run_ranking(kTeamRankingsSql, Command::fetch_team_rankings);
+}

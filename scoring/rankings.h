@@ -11,17 +11,17 @@
 #pragma once
 #include <string>
 
-// Command, argument ignored. 6 fields a row: division name, class type (its
-// name, "Reasons" or "Overall"), rank, score, contestant name, team name.
-// Class type rows rank by the type's total then reasons sum; Reasons by the
-// reasons total, ties to the lower placing-score sum over the classes with
-// reasons; Overall by the total, then the reasons total. A contestant with
-// no reasons score has an empty Reasons score and ranks last.
+// Command, argument ignored. Rows as commands/commands.def declares them; a
+// row's category is a class type's name, "Reasons" or "Overall". Class type
+// rows rank by the type's total then reasons sum; Reasons by the reasons
+// total, ties to the lower placing-score sum over the classes with reasons;
+// Overall by the total, then the reasons total. A contestant with no
+// reasons score has an empty Reasons score and ranks last.
 std::string fetch_indiv_rankings(const std::string& ignored);
 
-// Command, argument ignored. 6 fields a row: division name, class type,
-// rank, score, team name, coach. Only teams of type "Team", scored on the
-// sum of their best `team_size` members, chosen separately for each ranking
-// kind; a team with fewer than `team_size` members with placings (in that
-// class type, for class type rows) is left out of that ranking.
+// Command, argument ignored. Rows as fetch_indiv_rankings', naming the team
+// and its coach. Only teams of type "Team", scored on the sum of their best
+// `team_size` members, chosen separately for each ranking kind; a team with
+// fewer than `team_size` members with placings (in that class type, for
+// class type rows) is left out of that ranking.
 std::string fetch_team_rankings(const std::string& ignored);

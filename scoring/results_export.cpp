@@ -5,12 +5,15 @@
 #include <system_error>
 #include <vector>
 
+#include "commands/rows.h"
 #include "scoring/csv.h"
 #include "scoring/export_files.h"
 #include "scoring/rankings.h"
 #include "scoring/score_sheets.h"
 #include "scoring/scoring_pass.h"
+#include "scoring/sentences.h"
 #include "store/database.h"
+#include "store/sentences.h"
 
 namespace fs = std::filesystem;
 
@@ -23,42 +26,32 @@ const char kErrorPrefix[] = "ERROR:";
 
 FolderOpener g_folder_opener;
 
+// Each file is one listing, its header the labels its rows declare.
 struct ExportFile {
   const char* name;
-  CsvRow header;
+  Command command;
   std::string (*listing)(const std::string&);
 };
 
 const ExportFile kExportFiles[] = {
-    {"individual-scores.csv",
-     {"Contestant", "Cont. No.", "Class", "Class No.", "Placing", "Placing Score",
-      "Reasons Score", "Total Score"},
-     fetch_indiv_scores},
-    {"individual-rankings.csv",
-     {"Division", "Category", "Rank", "Score", "Contestant", "Team"},
-     fetch_indiv_rankings},
-    {"team-rankings.csv", {"Division", "Category", "Rank", "Score", "Team", "Coach"},
-     fetch_team_rankings},
-    {"score-sheets.csv",
-     {"Division", "Team", "Contestant", "Cont. No.", "Class No.", "Class", "Class Type",
-      "Official", "Cuts", "Placing", "Placing Score", "Reasons", "Total"},
-     fetch_score_sheets},
+    {"individual-scores.csv", Command::fetch_indiv_scores, fetch_indiv_scores},
+    {"individual-rankings.csv", Command::fetch_indiv_rankings, fetch_indiv_rankings},
+    {"team-rankings.csv", Command::fetch_team_rankings, fetch_team_rankings},
+    {"score-sheets.csv", Command::fetch_score_sheets, fetch_score_sheets},
 };
 
-// A listing cut into rows of `width` fields, empty fields kept ("" gives none).
-std::vector<CsvRow> rows_of(const std::string& listing, size_t width) {
-  std::vector<CsvRow> rows;
-  if (listing.empty()) return rows;
-  CsvRow row;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = listing.find(kFieldSeparator, start);
-    row.push_back(listing.substr(start, end == std::string::npos ? end : end - start));
-    if (row.size() == width) rows.push_back(std::move(row)), row.clear();
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return rows;
+CsvRow header_of(Command command) {
+  CsvRow header;
+  for (const FieldShape& field : row_fields(command)) header.push_back(field.label);
+  return header;
+}
+
+// A listing's rows, empty fields kept ("" gives none); false when its
+// fields do not make whole rows.
+bool rows_of(Command command, const std::string& listing, std::vector<CsvRow>& rows) {
+  bool whole = false;
+  for (const Row& row : read_rows(command, listing, &whole)) rows.push_back(row.fields());
+  return whole;
 }
 
 // The folder of the file the connection has open, never what a table in
@@ -71,20 +64,17 @@ std::string partial_name(const ExportFile& file) {
   return std::string(kPartialPrefix) + file.name + kPartialSuffix;
 }
 
-std::string cannot_write(const fs::path& folder) {
-  return "ERROR:The results could not be written. Check that the disk has free space and that "
-         "the folder " + folder.u8string() + " can be written to.";
-}
+std::string cannot_write(const fs::path& folder) { return results_not_written(folder.u8string()); }
 
 std::string link_refused(const fs::path& path, const char* what) {
-  return "ERROR:The results were not written: " + path.u8string() + " is a symbolic link, not " +
-         what + ". Remove the link and export again.";
+  return results_link_refused(path.u8string(), what);
 }
 
-// One document per export file, in their order; false with `failure` the
-// answer when a listing failed: its own "ERROR:" sentence, or the write
-// error when it raised (its pass could not store the scores, mostly).
-bool make_documents(std::vector<std::string>& documents, std::string& failure) {
+// One document per export file, in their order; false when a listing
+// failed: it answered "ERROR:", raised (its pass could not store the
+// scores, mostly) or answered fields that make no whole rows. Nothing of a
+// failed listing may pass for results.
+bool make_documents(std::vector<std::string>& documents) {
   for (const ExportFile& file : kExportFiles) {
     std::string listing;
     try {
@@ -92,14 +82,11 @@ bool make_documents(std::vector<std::string>& documents, std::string& failure) {
     } catch (const DatabaseNotOpen&) {
       throw;
     } catch (const std::exception&) {
-      failure = kWriteError;
       return false;
     }
-    if (listing.rfind(kErrorPrefix, 0) == 0) {
-      failure = listing;
-      return false;
-    }
-    documents.push_back(csv_document(file.header, rows_of(listing, file.header.size())));
+    std::vector<CsvRow> rows;
+    if (listing.rfind(kErrorPrefix, 0) == 0 || !rows_of(file.command, listing, rows)) return false;
+    documents.push_back(csv_document(header_of(file.command), rows));
   }
   return true;
 }
@@ -142,8 +129,7 @@ std::string export_results(const std::string&) {
   const fs::path contest = contest_folder();
   const fs::path folder = contest / kResultsFolder;
   std::vector<std::string> documents;
-  std::string failure;
-  if (!make_documents(documents, failure)) return failure;
+  if (!make_documents(documents)) return kWriteError;
   if (contest.empty()) return cannot_write(folder);
 
   ExportFolder out;
@@ -152,7 +138,7 @@ std::string export_results(const std::string&) {
     case ExportFolder::Opened::kLink: return link_refused(folder, "a folder");
     default: return cannot_write(folder);
   }
-  failure = check_places(out, folder);
+  const std::string failure = check_places(out, folder);
   if (!failure.empty()) return failure;
   if (!write_documents(out, documents)) return cannot_write(folder);
   return folder.u8string();
@@ -166,11 +152,8 @@ std::string open_results_folder(const std::string&) {
   // A link is never shown as if it were the results.
   if (fs::is_symlink(fs::symlink_status(folder, ec))) return link_refused(folder, "a folder");
   if (!fs::is_directory(folder, ec))
-    return "ERROR:There are no exported results yet. Click Export CSV first.";
-  if (!g_folder_opener)
-    return "ERROR:Folders can be opened only from the application window. The results are in " +
-           folder.u8string() + ".";
-  if (!g_folder_opener(folder.u8string()))
-    return "ERROR:The folder could not be opened. The results are in " + folder.u8string() + ".";
+    return kNoExportYet;
+  if (!g_folder_opener) return folders_open_only_in_window(folder.u8string());
+  if (!g_folder_opener(folder.u8string())) return folder_not_opened(folder.u8string());
   return folder.u8string();
 }

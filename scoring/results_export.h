@@ -6,7 +6,8 @@
 
 // Command, argument ignored. Writes into <contest folder>/Results, creating
 // the folder when needed, four CSV documents (see csv.h for the format),
-// each a header line and then the rows of the named listing, cells made
+// each a header line of the labels the listing's rows declare
+// (commands/commands.def) and then the rows of the named listing, cells made
 // formula-safe:
 //   individual-scores.csv    fetch_indiv_scores
 //   individual-rankings.csv  fetch_indiv_rankings (division, category first)
@@ -21,8 +22,8 @@
 // or a power cut leaves either the earlier files or the new ones, and no
 // partial file. Answers the Results folder's path, or "ERROR:The results
 // could not be written. ..." naming the folder. When a listing fails
-// (answers "ERROR:" or raises), nothing is written and the answer is the
-// listing's own sentence, or kWriteError when it raised.
+// (answers "ERROR:", raises, or answers fields that make no whole rows),
+// nothing is written and the answer is kWriteError.
 // Raises DatabaseNotOpen with no contest open.
 std::string export_results(const std::string& ignored);
 

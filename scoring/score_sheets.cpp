@@ -2,6 +2,7 @@
 
 #include "scoring/scoring_pass.h"
 #include "store/database.h"
+#include "store/sentences.h"
 
 namespace {
 
@@ -22,5 +23,5 @@ std::string fetch_score_sheets(const std::string&) {
   std::string failure = bring_scores_up_to_date();
   if (!failure.empty()) return failure;
   Statement statement(kScoreSheetRowsSql);
-  return run_listing(statement);
+  return run_listing(statement, Command::fetch_score_sheets);
 }

@@ -5,11 +5,9 @@
 #include <string>
 
 // Command, argument ignored. Runs the scoring pass, then lists every placing
-// as one row of 13 fields (NULL as ""): division name, team name, contestant
-// name, contestant number, class id, class name, class type name, official
-// placing, cuts, placing, placing score, reasons score, total score;
-// ordered by division number, contestant number, class type id and class
-// id, so each contestant's rows are together and grouped by class type.
+// as one row (as commands/commands.def declares it, NULL as ""), ordered by
+// division number, contestant number, class type id and class id, so each
+// contestant's rows are together and grouped by class type.
 // "" when there are no placings. kWriteError, and no rows, when the pass
 // could not store the scores; other errors as run_scoring_pass.
 std::string fetch_score_sheets(const std::string& ignored);

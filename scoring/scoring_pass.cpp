@@ -4,6 +4,8 @@
 
 #include "scoring/placing_score.h"
 #include "store/database.h"
+#include "store/placings.h"
+#include "store/sentences.h"
 
 namespace {
 
@@ -16,9 +18,6 @@ const char kUnscoredSql[] =
 const char kAnyUnscoredSql[] =
     "SELECT 1 FROM placings p JOIN classes c ON c.id = p.class_id "
     "WHERE p.placing_score IS NULL AND c.placing IS NOT NULL AND c.cuts IS NOT NULL LIMIT 1;";
-// Writes only the score columns, which no trigger watches.
-const char kUpdateScoreSql[] =
-    "UPDATE placings SET placing_score = ?, total_score = ? WHERE id = ?;";
 const char kMarkScoredSql[] = "UPDATE contest SET scored_at = datetime('now', 'localtime');";
 const char kIndivScoresSql[] =
     "SELECT contestants.name, contestant_no, classes.name, class_id, placings.placing, "
@@ -26,14 +25,8 @@ const char kIndivScoresSql[] =
     "JOIN contestants ON contestants.number = placings.contestant_no "
     "JOIN classes ON classes.id = placings.class_id ORDER BY contestants.name, class_id;";
 
-struct Rescore {
-  int id;
-  int score;
-  int total;
-};
-
-std::vector<Rescore> read_rescores() {
-  std::vector<Rescore> rescores;
+std::vector<PlacingScore> read_rescores() {
+  std::vector<PlacingScore> rescores;
   Statement select(kUnscoredSql);
   while (select.step()) {
     const int score = score_placing(select.column_int(1), select.column_int(3), select.column_int(4));
@@ -58,18 +51,10 @@ void run_scoring_pass() {
   // finalized before the rollback runs. Read again inside it, so what is
   // stored is what the transaction sees.
   Transaction transaction;
-  const std::vector<Rescore> rescores = read_rescores();
-  Statement update(kUpdateScoreSql);
-  Statement mark(kMarkScoredSql);
   // Any failed update stops the pass and undoes it: a score is never stored
   // without the rest of its pass.
-  for (const Rescore& rescore : rescores) {
-    update.bind_int(1, rescore.score);
-    update.bind_int(2, rescore.total);
-    update.bind_int(3, rescore.id);
-    update.step();
-    update.reset();
-  }
+  store_placing_scores(read_rescores());
+  Statement mark(kMarkScoredSql);
   mark.step();
   transaction.commit();
 }
@@ -90,5 +75,5 @@ std::string fetch_indiv_scores(const std::string&) {
   std::string failure = bring_scores_up_to_date();
   if (!failure.empty()) return failure;
   Statement statement(kIndivScoresSql);
-  return run_listing(statement);
+  return run_listing(statement, Command::fetch_indiv_scores);
 }

@@ -26,9 +26,8 @@ void run_scoring_pass();
 // Raises as run_scoring_pass for any other error.
 std::string bring_scores_up_to_date();
 
-// Command, argument ignored. Runs the pass, then lists every placing, 8
-// fields each: contestant name, contestant number, class name, class id,
-// placing, placing score, reasons score, total score (NULL as ""), ordered
-// by contestant name then class id; "" when there are no placings.
+// Command, argument ignored. Runs the pass, then lists every placing with
+// its scores (a row as commands/commands.def declares it, NULL as ""),
+// ordered by contestant name then class id; "" when there are no placings.
 // kWriteError, and no listing, when the pass could not store the scores.
 std::string fetch_indiv_scores(const std::string& ignored);

@@ -10,8 +10,10 @@
 #include <tuple>
 #include <vector>
 
+#include "commands/arguments.h"
+#include "commands/rows.h"
 #include "store/database.h"
-#include "store/field_list.h"
+#include "store/sentences.h"
 
 namespace fs = std::filesystem;
 
@@ -32,20 +34,15 @@ std::mutex g_naming_mutex;  // from choosing a free name to taking it
 std::atomic<unsigned> g_partial_count{0};
 
 std::mutex g_status_mutex;
+std::string g_last_contest;  // the contest file the last copy below is of
 std::string g_last_made;
 std::string g_last_path;
 std::string g_automatic_problem;
 BackupFolderChooser g_chooser;
 
-std::string not_found(const fs::path& folder) {
-  return "ERROR:No backup was made, because the folder " + folder.u8string() +
-         " could not be found. Check that it exists and that the USB stick is plugged in.";
-}
+std::string not_found(const fs::path& folder) { return backup_folder_not_found(folder.u8string()); }
 
-std::string not_written(const fs::path& folder) {
-  return "ERROR:The backup could not be written to the folder " + folder.u8string() +
-         ". Check that the disk has free space and that the folder can be written to.";
-}
+std::string not_written(const fs::path& folder) { return backup_not_written(folder.u8string()); }
 
 std::string local_time(std::time_t when, const char* format) {
   static std::mutex mutex;  // std::localtime shares one buffer
@@ -127,6 +124,31 @@ bool copy_order(const std::string& name, const std::string& prefix,
   return true;
 }
 
+// The newest copy of `contest_name` in the Backups folder beside
+// `contest_file`, by the minute and number in its name: its minute as
+// "2026-12-11 14:30" and its path. Both stay as they are when there is none.
+void newest_own_copy(const std::string& contest_file, const std::string& contest_name, std::string* made,
+                     std::string* path) {
+  const std::string prefix = file_name_part(contest_name) + " ";
+  std::tuple<std::string, int> newest;
+  fs::path found;
+  std::error_code ec;
+  const fs::path folder = fs::u8path(contest_file).parent_path() / kBackupsFolderName;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::tuple<std::string, int> order;
+    std::error_code kind;
+    if (copy_order(it->path().filename().u8string(), prefix, &order) && it->is_regular_file(kind) &&
+        (found.empty() || order > newest)) {
+      newest = order;
+      found = it->path();
+    }
+  }
+  if (found.empty()) return;
+  const std::string& stamp = std::get<0>(newest);  // "2026-12-11 1430"
+  *made = stamp.substr(0, 13) + ":" + stamp.substr(13);
+  *path = found.u8string();
+}
+
 }  // namespace
 
 BackupSource backup_source() {
@@ -201,40 +223,87 @@ std::string write_own_backup(const BackupSource& source, std::time_t when) {
   return outcome;
 }
 
-void record_backup_outcome(const std::string& outcome, bool automatic, std::time_t when) {
+void record_backup_outcome(const std::string& contest_file, const std::string& outcome, bool automatic,
+                           std::time_t when) {
   std::lock_guard<std::mutex> lock(g_status_mutex);
   const bool failed = outcome.rfind("ERROR:", 0) == 0;
   if (automatic) g_automatic_problem = failed ? outcome.substr(6) : std::string();
   if (failed) return;
+  g_last_contest = contest_file;
   g_last_made = local_time(when, "%Y-%m-%d %H:%M");
   g_last_path = outcome;
 }
 
-std::string backup_contest(const std::string& folder) {
-  const BackupSource source = backup_source();
-  const std::time_t now = std::time(nullptr);
-  std::string outcome;
-  if (folder.empty())
-    outcome = write_own_backup(source, now);
-  else if (!fs::u8path(folder).is_absolute())
-    outcome = "ERROR:The backup folder must be given as a full path.";
-  else
-    outcome = write_backup(source, folder, backup_stamp(now));
-  record_backup_outcome(outcome, false, now);
+namespace {
+
+// The copy to make into `folder`: a full path, or "" for the contest's own
+// Backups folder.
+BackupJob prepare_backup_to(const std::string& folder) {
+  BackupJob job;
+  job.source = backup_source();
+  job.folder = folder;
+  job.when = std::time(nullptr);
+  if (!folder.empty() && !fs::u8path(folder).is_absolute()) job.answer = kBackupFolderNotFull;
+  return job;
+}
+
+}  // namespace
+
+BackupJob prepare_backup_contest(const std::string& argument) {
+  return prepare_backup_to(read_arguments(Command::backup_contest, argument)[arg::backup_contest::folder]);
+}
+
+std::string make_backup(const BackupJob& job) {
+  if (!job.answer.empty()) return job.answer;
+  const std::string outcome = job.folder.empty()
+                                  ? write_own_backup(job.source, job.when)
+                                  : write_backup(job.source, job.folder, backup_stamp(job.when));
+  record_backup_outcome(job.source.file, outcome, false, job.when);
   return outcome;
 }
 
+std::string backup_contest(const std::string& argument) { return make_backup(prepare_backup_contest(argument)); }
+
 std::string fetch_backup_status(const std::string&) {
-  std::lock_guard<std::mutex> lock(g_status_mutex);
-  return g_last_made + kFieldSeparator + g_last_path + kFieldSeparator + g_automatic_problem;
+  const std::string contest = contest_database().is_open() ? contest_database().file_path() : std::string();
+  Row status(Command::fetch_backup_status);
+  {
+    std::lock_guard<std::mutex> lock(g_status_mutex);
+    status["problem"] = g_automatic_problem;
+    if (!contest.empty() && contest == g_last_contest) {
+      status["made"] = g_last_made;
+      status["path"] = g_last_path;
+    }
+  }
+  if (!contest.empty() && status["made"].empty()) {
+    Statement name(kContestName);
+    std::string made, path;
+    if (name.step()) newest_own_copy(contest, name.column_text(0), &made, &path);
+    status["made"] = made;
+    status["path"] = path;
+  }
+  return status.text();
 }
 
 void set_backup_folder_chooser(BackupFolderChooser chooser) { g_chooser = std::move(chooser); }
 
-std::string backup_contest_to_chosen_folder(const std::string&) {
+BackupJob prepare_backup_to_chosen_folder(const std::string&) {
   const std::string start = fs::u8path(contest_database().file_path()).parent_path().u8string();
-  if (!g_chooser) return "ERROR:A folder can be chosen only from the application window.";
+  BackupJob job;
+  if (!g_chooser) {
+    job.answer = kNoFolderChooser;
+    return job;
+  }
   const std::string folder = g_chooser(start);
-  if (folder.empty()) return "None";
-  return backup_contest(folder);
+  if (folder.empty()) {
+    job.answer = "None";
+    return job;
+  }
+  // The time the organiser spent choosing is not the command's.
+  contest_database().restart_deadline();
+  return prepare_backup_to(folder);
+}
+
+std::string backup_contest_to_chosen_folder(const std::string& ignored) {
+  return make_backup(prepare_backup_to_chosen_folder(ignored));
 }

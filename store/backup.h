@@ -55,21 +55,41 @@ void remove_old_backups(const std::string& folder, const std::string& contest_na
 // Answers as write_backup.
 std::string write_own_backup(const BackupSource& source, std::time_t when);
 
-// Remembers a copy's outcome (a path, or an "ERROR:" text) for
-// fetch_backup_status. Any thread.
-void record_backup_outcome(const std::string& outcome, bool automatic, std::time_t when);
+// Remembers a copy's outcome (a path, or an "ERROR:" text) of the contest
+// file `contest_file` for fetch_backup_status. Any thread.
+void record_backup_outcome(const std::string& contest_file, const std::string& outcome, bool automatic,
+                           std::time_t when);
+
+// One copy the organiser asked for, read on the worker and made on any
+// thread, so that the worker need not wait for a slow disk.
+struct BackupJob {
+  BackupSource source;
+  std::string folder;  // a full path, or "" for the contest's own Backups folder
+  std::time_t when = 0;
+  std::string answer;  // when set, the command's answer without any copy
+};
+
+// Worker: the copy backup_contest(folder) makes (a relative folder is
+// refused in `answer`). Raises DatabaseNotOpen with no contest open.
+BackupJob prepare_backup_contest(const std::string& folder);
+
+// Any thread: makes the copy (unless the answer is known already), records
+// its outcome, and answers as backup_contest.
+std::string make_backup(const BackupJob& job);
 
 // Command: the argument is a folder's full path, or "" for the contest's own
 // Backups folder. Copies the open contest there, now, and answers the copy's
 // full path or an "ERROR:" sentence naming the folder (one that does not
-// exist is not made, except the contest's own). Runs on the worker for as
-// long as the copy takes. Raises DatabaseNotOpen with no contest open.
+// exist is not made, except the contest's own). Both halves above on the
+// calling thread. Raises DatabaseNotOpen with no contest open.
 std::string backup_contest(const std::string& folder);
 
-// Command, argument ignored. Answers three fields: when the last copy of
-// this session was made ("2026-12-11 14:30", "" for none yet), its path, and
-// the sentence of the last automatic copy when that one failed ("" when it
-// did not).
+// Command, argument ignored. Answers three fields: when the open contest's
+// last copy was made ("2026-12-11 14:30", "" when none is known), its path,
+// and the sentence of the last automatic copy when that one failed ("" when
+// it did not). The last copy is this session's, or else the newest in the
+// contest's Backups folder by the minute and number in its name; "" "" with
+// no contest open.
 std::string fetch_backup_status(const std::string& ignored);
 
 // Asks the organiser for a folder, starting in `start`; "" when cancelled.
@@ -78,7 +98,11 @@ using BackupFolderChooser = std::function<std::string(const std::string& start)>
 // chooser may run on the worker.
 void set_backup_folder_chooser(BackupFolderChooser chooser);
 
-// Command, argument ignored. Asks for a folder and backs up there as
-// backup_contest does; "None" when the organiser cancels. An "ERROR:"
-// sentence when this front end has no chooser. Raises DatabaseNotOpen.
+// Worker: asks for a folder (the chooser may run for as long as the
+// organiser takes) and answers the copy to make there; `answer` is "None"
+// when the organiser cancels, and an "ERROR:" sentence when this front end
+// has no chooser. Raises DatabaseNotOpen.
+BackupJob prepare_backup_to_chosen_folder(const std::string& ignored);
+
+// Command, argument ignored: both halves of the above on the calling thread.
 std::string backup_contest_to_chosen_folder(const std::string& ignored);

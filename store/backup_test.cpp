@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "store/contest.h"
 #include "store/database.h"
@@ -163,6 +164,86 @@ TEST_F(BackupTest, OldCopiesBeyondTheNewestKeptAreRemovedAndOtherFilesStay) {
   // copies run oldest to newest, "(2)" after its minute's first.
   expected.insert(copies.end() - (kKeptBackups - 1), copies.end());
   EXPECT_EQ(files_in(folder.path()), expected);
+}
+
+// After a restart the session has made no copy yet: the last one is the
+// newest of this contest's copies in its Backups folder, by the minute and
+// number in their names; anything else there is passed over.
+TEST_F(BackupTest, TheLastCopyAfterARestartIsTheNewestInTheBackupsFolder) {
+  // When and where; the third field is the automatic copies' trouble.
+  auto status = [] {
+    std::vector<std::string> fields = split_listing(fetch_backup_status(""));
+    EXPECT_EQ(fields.size(), 3u);
+    fields.resize(2);
+    return fields;
+  };
+  EXPECT_EQ(status(), (std::vector<std::string>{"", ""}));  // no Backups folder yet
+  const fs::path folder = fs::path(contest_.folder()) / kBackupsFolderName;
+  fs::create_directory(folder);
+  EXPECT_EQ(status(), (std::vector<std::string>{"", ""}));
+  for (const char* name : {"Test 2026-12-10 2359.db", "Test 2026-12-11 1430.db", "Test 2026-12-11 1430 (2).db",
+                           "Test 2026-12-11 0930 (3).db",
+                           // Not this contest's copies, or not copies at all:
+                           "Other 2027-01-01 0000.db", "Test 2027-01-01 0000.txt", "Test 2027-01-01.db",
+                           ".Test 2027-01-01 0000.db.1.partial", "notes.txt"})
+    std::ofstream(folder / name) << "x";
+  fs::create_directory(folder / "Test 2027-02-02 0000.db");  // a folder, not a copy
+  EXPECT_EQ(status(), (std::vector<std::string>{"2026-12-11 14:30", (folder / "Test 2026-12-11 1430 (2).db").string()}));
+
+  // A copy of this session, wherever it went, is the last one from then on.
+  TempDir stick;
+  const std::string copy = backup_contest(stick.path());
+  ASSERT_FALSE(is_error(copy)) << copy;
+  const std::string stamp = copy.substr(stick.path().size() + 6, 15);  // after "/Test "
+  EXPECT_EQ(status(), (std::vector<std::string>{stamp.substr(0, 13) + ":" + stamp.substr(13), copy}));
+
+  // Another contest opened later in the same process knows nothing of it.
+  close_database();
+  EXPECT_EQ(status(), (std::vector<std::string>{"", ""}));
+  OpenContest other;
+  EXPECT_EQ(status(), (std::vector<std::string>{"", ""}));
+}
+
+// The organiser's copy is read on the worker and made on any thread: what
+// the worker wrote after asking is in the copy as well, and a refusal known
+// at once is answered without one.
+TEST_F(BackupTest, TheCopyIsMadeOnAnotherThreadFromWhatTheWorkerRead) {
+  TempDir stick;
+  BackupJob job = prepare_backup_contest(stick.path());
+  EXPECT_EQ(job.answer, "");
+  exec_sql("INSERT INTO divisions (id, name, team_size) VALUES (1, 'Junior', 3);");
+  std::string copy;
+  std::thread([&] { copy = make_backup(job); }).join();
+  ASSERT_EQ(copy.rfind(stick.path() + "/Test ", 0), 0u) << copy;
+  EXPECT_EQ(check_integrity(copy), "ok");
+  EXPECT_EQ(split_listing(fetch_backup_status(""))[1], copy);
+
+  job = prepare_backup_contest("relative/folder");
+  EXPECT_EQ(make_backup(job), "ERROR:The backup folder must be given as a full path.");
+  EXPECT_EQ(files_in(stick.path()), std::set<std::string>{fs::path(copy).filename().string()});
+  close_database();
+  EXPECT_THROW(prepare_backup_contest(stick.path()), DatabaseNotOpen);
+}
+
+// The chooser, asked on the worker: missing, cancelled, and a folder chosen,
+// which takes the copy; it starts in the contest's folder.
+TEST_F(BackupTest, TheChosenFolderTakesTheCopy) {
+  TempDir stick;
+  set_backup_folder_chooser(nullptr);
+  EXPECT_EQ(backup_contest_to_chosen_folder(""), "ERROR:A folder can be chosen only from the application window.");
+  set_backup_folder_chooser([](const std::string&) { return std::string(); });
+  EXPECT_EQ(backup_contest_to_chosen_folder(""), "None");
+  std::string started_in;
+  set_backup_folder_chooser([&](const std::string& start) {
+    started_in = start;
+    return stick.path();
+  });
+  const BackupJob job = prepare_backup_to_chosen_folder("");
+  set_backup_folder_chooser(nullptr);
+  EXPECT_EQ(started_in, contest_.folder());
+  EXPECT_EQ(files_in(stick.path()), std::set<std::string>{});  // nothing until the copy is made
+  const std::string copy = make_backup(job);
+  EXPECT_EQ(fs::path(copy).parent_path(), fs::path(stick.path())) << copy;
 }
 
 TEST_F(BackupTest, AContestOnAReadOnlyMediumIsRefusedAtOnce) {

@@ -60,5 +60,5 @@ bool is_logged_address(const std::string& logged, const std::string& address) {
 
 std::string fetch_card_log(const std::string&) {
   Statement list(kListEntries);
-  return run_listing(list);
+  return run_listing(list, Command::fetch_card_log);
 }

@@ -1,10 +1,11 @@
 #include "store/classes.h"
 
 #include <optional>
-#include <vector>
 
+#include "commands/arguments.h"
 #include "store/database.h"
 #include "store/entries.h"
+#include "store/sentences.h"
 
 namespace {
 
@@ -25,16 +26,9 @@ const char kListClasses[] =
     "ORDER BY classes.id;";
 const char kDeleteClass[] = "DELETE FROM classes WHERE id = ?;";
 
-const char kCutsWithoutPlacing[] = "ERROR:Enter the official placing together with the cuts.";
-const char kPlacingWithoutCuts[] = "ERROR:Enter the cuts together with the official placing.";
-// Placing and cuts count only as fields 3 and 4 of exactly five: an empty
-// cuts field is dropped by split_fields and shortens the list to four.
-const size_t kFieldsWithResult = 5;
-const size_t kFieldsWithPlacingOnly = 4;
-
 struct ClassEntry {
   int type_id;
-  const std::string& name;
+  std::string name;
   std::optional<int> placing;
   std::optional<int> cuts;
 };
@@ -49,56 +43,58 @@ void bind_class(Statement& statement, const ClassEntry& entry) {
 }  // namespace
 
 std::string save_class_type(const std::string& argument) {
-  std::vector<std::string> fields = split_fields(argument);
-  const std::string& key = field_at(fields, 0);
-  const std::string& name = field_at(fields, 1);
-  if (has_control_character(name)) return kControlCharacterInName;
-  if (is_none(key)) {
+  namespace field = arg::save_class_type;
+  const Arguments type = read_arguments(Command::save_class_type, argument);
+  const std::string name = type[field::name];
+  const std::optional<int> key = type[field::key];
+  if (!key) {
     Statement insert(kInsertClassType);
     insert.bind_text(1, name);
-    return run_change(insert);
+    return run_change(insert, ChangeContext(name, nullptr));
   }
-  int id = read_int(key);
   Statement update(kUpdateClassType);
   update.bind_text(1, name);
-  update.bind_int(2, id);
-  return run_change(update);
+  update.bind_int(2, *key);
+  return run_change(update, ChangeContext(name, nullptr));
 }
 
 std::string fetch_class_types(const std::string&) {
   Statement listing(kListClassTypes);
-  return run_listing(listing);
+  return run_listing(listing, Command::fetch_class_types);
 }
 
-std::string delete_class_type(const std::string& id) { return delete_entry(kDeleteClassType, id); }
+std::string delete_class_type(const std::string& id) {
+  return delete_entry(arg::delete_class_type::id, kDeleteClassType, id,
+                      refusal::kClassTypeHasClasses);
+}
 
 std::string save_class(const std::string& argument) {
-  std::vector<std::string> fields = split_fields(argument);
-  const std::string& key = field_at(fields, 0);
-  bool has_result = fields.size() == kFieldsWithResult;
+  namespace field = arg::save_class;
+  const Arguments saved = read_arguments(Command::save_class, argument);
+  const ClassEntry entry{saved[field::type], saved[field::name], saved[field::placing],
+                         saved[field::cuts]};
   // Either half alone cannot be scored, and storing the class without it
   // would silently drop what the organiser typed.
-  if (has_result && fields[3].empty()) return kCutsWithoutPlacing;
-  if (fields.size() == kFieldsWithPlacingOnly && !fields[3].empty()) return kPlacingWithoutCuts;
-  ClassEntry entry{read_int(field_at(fields, 1)), field_at(fields, 2),
-                   has_result ? std::optional<int>(read_int(fields[3])) : std::nullopt,
-                   optional_int_field(fields, kFieldsWithResult)};
-  if (has_control_character(entry.name)) return kControlCharacterInName;
-  if (is_none(key)) {
+  if (entry.cuts && !entry.placing) return kCutsWithoutPlacing;
+  if (entry.placing && !entry.cuts) return kPlacingWithoutCuts;
+  const ChangeContext context(entry.name, refusal::kNoSuchClassType);
+  const std::optional<int> key = saved[field::key];
+  if (!key) {
     Statement insert(kInsertClass);
     bind_class(insert, entry);
-    return run_change(insert);
+    return run_change(insert, context);
   }
-  int id = read_int(key);
   Statement update(kUpdateClass);
   bind_class(update, entry);
-  update.bind_int(5, id);
-  return run_change(update);
+  update.bind_int(5, *key);
+  return run_change(update, context);
 }
 
 std::string fetch_classes(const std::string&) {
   Statement listing(kListClasses);
-  return run_listing(listing);
+  return run_listing(listing, Command::fetch_classes);
 }
 
-std::string delete_class(const std::string& id) { return delete_entry(kDeleteClass, id); }
+std::string delete_class(const std::string& id) {
+  return delete_entry(arg::delete_class::id, kDeleteClass, id, refusal::kClassHasPlacings);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/database.h"
+#include "store/sentences.h"
 #include "tests/store_test_helpers.h"
 #include "tests/test_support.h"
 
@@ -83,7 +84,7 @@ TEST_F(ClassesTest, UpdateMovesTypeClearsResultAndMovesTimestamp) {
   EXPECT_EQ(contest_snapshot(), before);
 }
 
-TEST_F(ClassesTest, RefusalsAnswerTheConsistencyErrorAndChangeNothing) {
+TEST_F(ClassesTest, RefusalsAnswerTheConsistencyErrorWithTheirReasonAndChangeNothing) {
   ASSERT_EQ(save_class_type(fields({"none", "Cattle"})), "");
   ASSERT_EQ(save_class_type(fields({"none", "Swine"})), "");
   ASSERT_EQ(save_class(fields({"none", "1", "Heifers", "1234", "253"})), "");
@@ -97,21 +98,28 @@ TEST_F(ClassesTest, RefusalsAnswerTheConsistencyErrorAndChangeNothing) {
     const char* why;
     std::string (*command)(const std::string&);
     std::string argument;
+    std::string reason;
   } refusals[] = {
-      {"class type name in use", save_class_type, fields({"none", "Cattle"})},
-      {"class type renamed onto a used name", save_class_type, fields({"2", "Cattle"})},
-      {"empty class name", save_class, fields({"none", "1", "", "1234", "253"})},
-      {"class name in use under another type", save_class, fields({"none", "2", "Heifers"})},
-      {"class renamed onto a used name", save_class, fields({"2", "2", "Heifers"})},
-      {"unknown class type", save_class, fields({"none", "9", "Barrows"})},
-      {"moved to an unknown class type", save_class, fields({"2", "9", "Gilts"})},
-      {"class type in use", delete_class_type, "1"},
-      {"class with placings", delete_class, "1"},
+      {"class type name in use", save_class_type, fields({"none", "Cattle"}),
+       "a class type named Cattle is already in the contest."},
+      {"class type renamed onto a used name", save_class_type, fields({"2", "Cattle"}),
+       "a class type named Cattle is already in the contest."},
+      {"empty class type name", save_class_type, fields({"none", ""}), refusal::kEmptyName},
+      {"empty class name", save_class, fields({"none", "1", "", "1234", "253"}), refusal::kEmptyName},
+      {"class name in use under another type", save_class, fields({"none", "2", "Heifers"}),
+       "a class named Heifers is already in the contest."},
+      {"class renamed onto a used name", save_class, fields({"2", "2", "Heifers"}),
+       "a class named Heifers is already in the contest."},
+      {"unknown class type", save_class, fields({"none", "9", "Barrows"}), refusal::kNoSuchClassType},
+      {"moved to an unknown class type", save_class, fields({"2", "9", "Gilts"}),
+       refusal::kNoSuchClassType},
+      {"class type in use", delete_class_type, "1", refusal::kClassTypeHasClasses},
+      {"class with placings", delete_class, "1", refusal::kClassHasPlacings},
   };
   std::string before = contest_snapshot();
   for (const auto& refusal : refusals) {
     SCOPED_TRACE(refusal.why);
-    EXPECT_EQ(refusal.command(refusal.argument), kConsistencyError);
+    EXPECT_EQ(refusal.command(refusal.argument), consistency_error(refusal.reason));
     EXPECT_EQ(contest_snapshot(), before);
   }
 }
@@ -134,7 +142,7 @@ TEST_F(ClassesTest, MalformedArgumentsAreRejectedAndChangeNothing) {
     std::string argument;
   } cases[] = {
       {save_class_type, ""},
-      {save_class_type, fields({"none", ""})},  // the empty name is dropped: no name field
+      {save_class_type, "none"},
       {save_class_type, fields({"one", "Swine"})},
       {save_class, fields({"none", "1"})},
       {save_class, fields({"none", "Cattle", "Heifers"})},

@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "commands/arguments.h"
 #include "store/database.h"
-#include "store/migrations.h"
 #include "store/judges_code.h"
+#include "store/migrations.h"
 #include "store/schema.h"
 #include "store/schema_check.h"
+#include "store/sentences.h"
 
 namespace fs = std::filesystem;
 
@@ -23,27 +25,6 @@ const char kForeignKeysOn[] = "PRAGMA foreign_keys = ON;";
 const char kSynchronousFull[] = "PRAGMA synchronous = FULL;";
 const char kContestName[] = "SELECT name FROM contest;";
 const int kBusyTimeoutMs = 5000;
-
-const char kNotAContest[] = "ERROR:This file is not a contest database.";
-const char kUnknownLayout[] =
-    "ERROR:This file is not a Ringtally Zuzu contest, or another program has changed it, so it "
-    "was not opened.";
-const char kNewerVersion[] =
-    "ERROR:This contest file was written by a newer version of Ringtally Zuzu.";
-const char kOneContestAtATime[] =
-    "ERROR:A contest is already open, and only one contest can be open at a time. To open "
-    "another contest, close Ringtally Zuzu and start it again.";
-
-// Names that would leave the desktop folder, or that no organiser types.
-bool is_valid_contest_name(const std::string& name) {
-  for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7F) return false;
-  fs::path path = fs::u8path(name);
-  if (path.is_absolute() || path.has_root_path()) return false;
-  for (const fs::path& part : path)
-    if (part == "." || part == "..") return false;
-  return true;
-}
 
 bool something_exists(const fs::path& path) {
   std::error_code ec;
@@ -82,10 +63,6 @@ bool read_contest_name(std::string* name) {
 
 namespace {
 
-const char kCannotWrite[] =
-    "ERROR:The contest file cannot be written. Check that the contest folder and its file "
-    "can be written to.";
-
 // Everything here before the migration only reads: a file refused is left
 // exactly as it was.
 std::string finish_open() {
@@ -100,13 +77,13 @@ std::string finish_open() {
       break;
   }
   // A file the organiser cannot write would open, then refuse every save.
-  if (database.is_read_only()) return kCannotWrite;
+  if (database.is_read_only()) return kCannotWriteContest;
   if (!set_pragma(kForeignKeysOn) || !set_pragma(kSynchronousFull))
-    return "ERROR:Pragma could not be set.";
+    return kPragmaNotSet;
   if (!database.set_busy_timeout(kBusyTimeoutMs))
-    return "ERROR:Pragma busy timeout could not be set.";
+    return kBusyTimeoutNotSet;
   std::string name;
-  if (!read_contest_name(&name)) return "ERROR:Contest name could not be retrieved.";
+  if (!read_contest_name(&name)) return kContestNameUnread;
   if (version < kSchemaVersion) migrate(database, version);
   // Files from before the judges' code get one now.
   ensure_judges_code();
@@ -132,24 +109,25 @@ bool make_layout() {
 
 void set_contest_platform(ContestPlatform platform) { g_platform = std::move(platform); }
 
-std::string create_contest(const std::string& name) {
-  if (!is_valid_contest_name(name)) return "ERROR:This is not a valid contest name.";
+std::string create_contest(const std::string& argument) {
+  // One folder on the desktop: the name never leaves it.
+  const std::string name =
+      read_arguments(Command::create_contest, argument)[arg::create_contest::name];
   std::string desktop = g_platform.desktop_folder ? g_platform.desktop_folder() : std::string();
   // Names and folders are UTF-8 on every platform (u8path, u8string).
   fs::path folder = fs::u8path(desktop) / fs::u8path(name);
-  if (something_exists(folder)) return "ERROR:This contest already exists on your desktop.";
+  if (something_exists(folder)) return kContestExists;
   fs::create_directories(folder);
-  if (!open_database((folder / "contest.db").u8string()))
-    return "ERROR:Critical failure, the database could not be opened.";
+  if (!open_database((folder / "contest.db").u8string())) return kCannotOpenDatabase;
   if (!make_layout()) {
     close_database();
-    return "ERROR:Critical failure, the database could not be initialized.";
+    return kCannotInitializeDatabase;
   }
   Statement insert(kInsertContest);
   insert.bind_text(1, name);
   if (!run_change(insert).empty()) {
     close_database();
-    return "ERROR:The contest could not be initialized.";
+    return kCannotInitializeContest;
   }
   return std::string();
 }
@@ -165,12 +143,12 @@ std::string open_contest(const std::string&) {
   contest_database().restart_deadline();
   // Opening creates missing files; a contest is never created from here.
   std::error_code ec;
-  if (!fs::is_regular_file(fs::u8path(path), ec) || !open_database(path)) return "ERROR:Critical failure, the database could not be opened.";
+  if (!fs::is_regular_file(fs::u8path(path), ec) || !open_database(path)) return kCannotOpenDatabase;
   std::string result;
   try {
     result = finish_open();
   } catch (const DatabaseFailure& failure) {
-    result = failure.kind() == DatabaseFailure::Kind::kNotWritten ? kCannotWrite : kNotAContest;
+    result = failure.kind() == DatabaseFailure::Kind::kNotWritten ? kCannotWriteContest : kNotAContest;
   } catch (...) {
     close_database();  // interrupted: nothing of the file stays open
     throw;

@@ -19,13 +19,14 @@ void set_contest_platform(ContestPlatform platform);
 // or the row cannot be read. Raises DatabaseNotOpen with no contest open.
 bool read_contest_name(std::string* name);
 
-// Command: the argument is the contest name, used as received ("a/b" nests
-// folders). A name that is absolute, has a "." or ".." part or a control
-// character answers "ERROR:This is not a valid contest name." and creates
-// nothing. Otherwise answers "" (the contest is then open) or an "ERROR:"
-// text; a contest that could not be given its schema or its contest row is
-// closed again. Raises std::filesystem::filesystem_error when the folder
-// cannot be checked or made.
+// Command: the argument is the contest name, the name of one folder on the
+// desktop (a ContestName, commands/field_kinds.h: a name that is empty,
+// absolute, "." or "..", or that holds a / or \ or a control character,
+// raises ArgumentRefused and creates nothing). Answers "" (the contest is
+// then open) or an "ERROR:" sentence (store/sentences.h); a contest that
+// could not be given its schema or its contest row is closed again. Raises
+// std::filesystem::filesystem_error when the folder cannot be checked or
+// made.
 std::string create_contest(const std::string& name);
 // Command: argument ignored. With a contest open already answers, before
 // any dialog, "ERROR:A contest is already open, and only one contest can be

@@ -19,6 +19,9 @@ namespace {
 
 const char kAlreadyExists[] = "ERROR:This contest already exists on your desktop.";
 const char kInvalidName[] = "ERROR:This is not a valid contest name.";
+const char kSeparatorInName[] =
+    "ERROR:A contest name cannot hold a slash, a backslash, a tab, a line break or any other "
+    "control character.";
 const char kCannotOpen[] = "ERROR:Critical failure, the database could not be opened.";
 const char kNoName[] = "ERROR:Contest name could not be retrieved.";
 const char kNotAContest[] = "ERROR:This file is not a contest database.";
@@ -89,10 +92,10 @@ TEST_F(ContestFilesTest, CreateMakesTheFolderAndAnOpenDatabase) {
   EXPECT_EQ(query_text("SELECT name FROM contest;"), "County Fair");
 }
 
-TEST_F(ContestFilesTest, NamesWithSeparatorsMakeNestedFoldersAndAreKeptAsTyped) {
-  EXPECT_EQ(create_contest("2024/Spring Show é"), "");
-  EXPECT_TRUE(fs::is_regular_file(at("2024/Spring Show é/contest.db")));
-  EXPECT_EQ(query_text("SELECT name FROM contest;"), "2024/Spring Show é");
+TEST_F(ContestFilesTest, NamesAreKeptAsTyped) {
+  EXPECT_EQ(create_contest("2024 Spring Show é <b>\"Q\""), "");
+  EXPECT_TRUE(fs::is_regular_file(at("2024 Spring Show é <b>\"Q\"/contest.db")));
+  EXPECT_EQ(query_text("SELECT name FROM contest;"), "2024 Spring Show é <b>\"Q\"");
 }
 
 TEST_F(ContestFilesTest, ExistingPathsAndBadNamesCreateNothing) {
@@ -104,21 +107,25 @@ TEST_F(ContestFilesTest, ExistingPathsAndBadNamesCreateNothing) {
   } cases[] = {
       {"Taken Folder", kAlreadyExists},
       {"Taken File", kAlreadyExists},
-      {"", kAlreadyExists},  // the desktop itself
+      {"", kInvalidName},  // the desktop itself
       {"/abs", kInvalidName},
       {"../x", kInvalidName},
       {"..", kInvalidName},
       {".", kInvalidName},
       {"a/./b", kInvalidName},
       {"a/../b", kInvalidName},
-      {"line\nbreak", kInvalidName},
-      {"tab\tname", kInvalidName},
-      {std::string("nul\0byte", 8), kInvalidName},
-      {"del\x7f", kInvalidName},
+      // One folder on the desktop, never one inside another.
+      {"a/b", kSeparatorInName},
+      {"2024/Spring Show", kSeparatorInName},
+      {"a\\b", kSeparatorInName},
+      {"line\nbreak", kSeparatorInName},
+      {"tab\tname", kSeparatorInName},
+      {std::string("nul\0byte", 8), kSeparatorInName},
+      {"del\x7f", kSeparatorInName},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(create_contest(c.name), c.result);
+    EXPECT_EQ(answer_of(create_contest, c.name), c.result);
     EXPECT_FALSE(contest_database().is_open());
   }
   // Only the two entries made above remain, untouched.

@@ -1,9 +1,9 @@
 #include "store/contestants.h"
 
-#include <vector>
-
+#include "commands/arguments.h"
 #include "store/database.h"
 #include "store/entries.h"
+#include "store/sentences.h"
 
 namespace {
 
@@ -21,7 +21,6 @@ const char kListContestantCounts[] =
     "ORDER BY MAX(contestants.id) DESC;";
 const char kDeleteContestant[] = "DELETE FROM contestants WHERE number = ?;";
 
-const char kLimitReached[] = "ERROR:The contestant limit has been reached.";
 const int kContestantLimit = 12;
 
 }  // namespace
@@ -32,40 +31,39 @@ int count_contestants() {
 }
 
 std::string save_contestant(const std::string& argument) {
-  std::vector<std::string> fields = split_fields(argument);
-  const std::string& key = field_at(fields, 0);
-  const std::string& name = field_at(fields, 2);
-  if (has_control_character(name)) return kControlCharacterInName;
-  if (is_none(key)) {
-    int team = read_int(field_at(fields, 1));
+  namespace field = arg::call_save_contestant;
+  const Arguments contestant = read_arguments(Command::call_save_contestant, argument);
+  const std::string name = contestant[field::name];
+  const std::optional<int> key = contestant[field::key];
+  if (!key) {
     Statement insert(kInsertContestant);
-    insert.bind_int(1, team);
+    insert.bind_int(1, contestant[field::team]);
     insert.bind_text(2, name);
-    return run_change(insert);
+    return run_change(insert, ChangeContext(name, refusal::kNoSuchTeam));
   }
-  // A contestant never changes team, so field 1 is not read here.
-  int number = read_int(key);
+  // A contestant never changes team: its team is not read here.
   Statement update(kUpdateContestant);
   update.bind_text(1, name);
-  update.bind_int(2, number);
-  return run_change(update);
+  update.bind_int(2, *key);
+  return run_change(update, ChangeContext(name, nullptr));
 }
 
 std::string call_save_contestant(const std::string& argument) {
-  if (count_contestants() >= kContestantLimit) return kLimitReached;
+  if (count_contestants() >= kContestantLimit) return kContestantLimitReached;
   return save_contestant(argument);
 }
 
 std::string fetch_contestants(const std::string&) {
   Statement listing(kListContestants);
-  return run_listing(listing);
+  return run_listing(listing, Command::fetch_contestants);
 }
 
 std::string fetch_contestant_counts(const std::string&) {
   Statement listing(kListContestantCounts);
-  return run_listing(listing);
+  return run_listing(listing, Command::fetch_contestant_counts);
 }
 
 std::string delete_contestant(const std::string& number) {
-  return delete_entry(kDeleteContestant, number);
+  return delete_entry(arg::delete_contestant::number, kDeleteContestant, number,
+                      refusal::kContestantHasPlacings);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/database.h"
+#include "store/sentences.h"
 #include "store/divisions.h"
 #include "tests/store_test_helpers.h"
 #include "tests/test_support.h"
@@ -95,7 +96,7 @@ TEST_F(ContestantsTest, TwelveContestantsRefuseInsertsAndRenamesUntilOneIsDelete
   EXPECT_EQ(call_save_contestant(fields({"none", "1020", "Thirteenth"})), "");
 }
 
-TEST_F(ContestantsTest, RefusalsAnswerTheConsistencyErrorAndChangeNothing) {
+TEST_F(ContestantsTest, RefusalsAnswerTheConsistencyErrorWithTheirReasonAndChangeNothing) {
   add("1010", "Red", 1);                                 // Red1 is 1011
   exec_sql("INSERT INTO contestants (team_no, name) VALUES (1020, 'Gold9');");
   exec_sql("UPDATE contestants SET number = 1029 WHERE name = 'Gold9';");  // Gold is full
@@ -107,17 +108,22 @@ TEST_F(ContestantsTest, RefusalsAnswerTheConsistencyErrorAndChangeNothing) {
     const char* why;
     std::string (*command)(const std::string&);
     std::string argument;
+    std::string reason;
   } refusals[] = {
-      {"name used in another team", call_save_contestant, fields({"none", "2010", "Red1"})},
-      {"rename onto a used name", call_save_contestant, fields({"1029", "1020", "Red1"})},
-      {"unknown team", call_save_contestant, fields({"none", "1030", "New"})},
-      {"team is full", call_save_contestant, fields({"none", "1020", "New"})},
-      {"contestant with placings", delete_contestant, "1011"},
+      {"name used in another team", call_save_contestant, fields({"none", "2010", "Red1"}),
+       "a contestant named Red1 is already in the contest."},
+      {"rename onto a used name", call_save_contestant, fields({"1029", "1020", "Red1"}),
+       "a contestant named Red1 is already in the contest."},
+      {"empty name", call_save_contestant, fields({"none", "1010", ""}), refusal::kEmptyName},
+      {"unknown team", call_save_contestant, fields({"none", "1030", "New"}), refusal::kNoSuchTeam},
+      {"team is full", call_save_contestant, fields({"none", "1020", "New"}),
+       refusal::kContestantLimit},
+      {"contestant with placings", delete_contestant, "1011", refusal::kContestantHasPlacings},
   };
   std::string before = contest_snapshot();
   for (const auto& refusal : refusals) {
     SCOPED_TRACE(refusal.why);
-    EXPECT_EQ(refusal.command(refusal.argument), kConsistencyError);
+    EXPECT_EQ(refusal.command(refusal.argument), consistency_error(refusal.reason));
     EXPECT_EQ(contest_snapshot(), before);
   }
 }
@@ -128,7 +134,7 @@ TEST_F(ContestantsTest, MalformedArgumentsAreRejectedAndChangeNothing) {
   const std::string malformed[] = {
       "",
       fields({"none", "1010"}),
-      fields({"none", "1010", ""}),  // an empty last field is dropped: no name at all
+      fields({"none", "1010", "New", ""}),
       fields({"none", "team", "New"}),
       fields({"none", huge_number(), "New"}),
       fields({"x", "1010", "New"}),

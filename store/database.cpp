@@ -7,10 +7,7 @@
 #include <thread>
 #include <utility>
 
-const char kConsistencyError[] = "ERROR:A data consistency check prevented this action.";
-const char kWriteError[] =
-    "ERROR:The contest file could not be written. Check that the disk has free space and "
-    "that the contest folder can be written to.";
+#include "store/sentences.h"
 
 namespace {
 
@@ -292,9 +289,10 @@ bool Statement::step() {
     sqlite3_reset(stmt_);
     throw CommandInterrupted();
   }
-  std::string message = std::string("Step failed: ") + sqlite3_errmsg(db);
+  const std::string engine_message = sqlite3_errmsg(db);
   sqlite3_reset(stmt_);
-  throw DatabaseFailure(message, kind_of(cause, DatabaseFailure::Kind::kRefused));
+  throw DatabaseFailure("Step failed: " + engine_message,
+                        kind_of(cause, DatabaseFailure::Kind::kRefused), engine_message);
 }
 
 int Statement::column_count() const { return sqlite3_column_count(stmt_); }
@@ -367,24 +365,31 @@ bool Transaction::is_active() const {
   return !finished_ && sqlite3_get_autocommit(g_database.handle()) == 0;
 }
 
-const char* change_error(DatabaseFailure::Kind kind) {
-  // Telling a full disk from a refused entry tells the organiser what to fix.
-  return kind == DatabaseFailure::Kind::kNotWritten ? kWriteError : kConsistencyError;
+std::string change_error(const DatabaseFailure& failure, const ChangeContext& context) {
+  // Telling a full disk from a refused entry, and naming the rule that
+  // refused it, tells the organiser what to fix.
+  if (failure.kind() == DatabaseFailure::Kind::kNotWritten) return kWriteError;
+  const std::string reason = refusal_reason(failure.engine_message(), context);
+  return reason.empty() ? std::string(kConsistencyError) : consistency_error(reason);
 }
 
-std::string run_change(Statement& statement) {
+std::string run_change(Statement& statement, const ChangeContext& context) {
   try {
     statement.step();
     return std::string();
   } catch (const DatabaseFailure& failure) {
-    return change_error(failure.kind());
+    return change_error(failure, context);
   }
 }
 
-std::string run_listing(Statement& statement) {
+std::string run_listing(Statement& statement, Command command) {
   std::string result;
   bool first = true;
   const int columns = statement.column_count();
+  const size_t declared = row_fields(command).size();
+  if (static_cast<size_t>(columns) != declared)
+    throw DatabaseFailure(std::string(command_name(command)) + " lists " + std::to_string(columns) +
+                          " columns, and its rows declare " + std::to_string(declared));
   while (statement.step()) {
     for (int column = 0; column < columns; ++column) {
       if (!first) result += kFieldSeparator;

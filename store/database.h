@@ -16,7 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "store/field_list.h"
+#include "commands/commands.h"
+#include "commands/field_list.h"
+#include "store/refusals.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -35,12 +37,17 @@ class DatabaseFailure : public std::runtime_error {
     kRefused,     // the change was refused: a constraint, a trigger's abort, a lock not had in time
     kFailed,      // anything else, such as SQL that does not prepare on this file
   };
-  explicit DatabaseFailure(const std::string& what, Kind kind = Kind::kFailed)
-      : std::runtime_error(what), kind_(kind) {}
+  explicit DatabaseFailure(const std::string& what, Kind kind = Kind::kFailed,
+                           std::string engine_message = std::string())
+      : std::runtime_error(what), kind_(kind), engine_message_(std::move(engine_message)) {}
   Kind kind() const { return kind_; }
+  // The engine's own message for a failed step ("UNIQUE constraint failed:
+  // contestants.name", a trigger's text), "" for other failures.
+  const std::string& engine_message() const { return engine_message_; }
 
  private:
   Kind kind_;
+  std::string engine_message_;
 };
 
 // Raised by any database use that ran past its command's deadline, or was
@@ -227,21 +234,20 @@ class Transaction {
   bool finished_ = false;
 };
 
-extern const char kConsistencyError[];  // "ERROR:A data consistency check prevented this action."
-// A change the file system refused (disk full, read-only folder, I/O error).
-extern const char kWriteError[];
+// The answer for `failure` of a change about `context` (store/sentences.h):
+// kWriteError when the file could not be written; otherwise
+// kConsistencyError, with the rule that refused it when refusal_reason
+// knows it.
+std::string change_error(const DatabaseFailure& failure, const ChangeContext& context);
 
-// The answer for a failure of `kind`: kWriteError when the file could not be
-// written, kConsistencyError otherwise.
-const char* change_error(DatabaseFailure::Kind kind);
-
-// Steps a bound change once: "" when it completed, kWriteError when the file
-// could not be written, kConsistencyError for any other failure.
-std::string run_change(Statement& statement);
-// Steps a listing to its end: every column the query names, of every row,
-// as one flat FieldList (NULL as an empty field); "" for no rows. A control
-// character in a stored text (below U+0020, or U+007F; a file written before
-// names were checked may hold one) is shown as a space, so that no field can
-// split or shift the listing. Raises DatabaseFailure when a step fails,
-// rather than passing off the rows read so far as the whole listing.
-std::string run_listing(Statement& statement);
+// Steps a bound change once: "" when it completed, else change_error.
+std::string run_change(Statement& statement, const ChangeContext& context = ChangeContext());
+// Steps a listing of `command` to its end: every column the query names, of
+// every row, as one flat FieldList (NULL as an empty field); "" for no rows.
+// A control character in a stored text (below U+0020, or U+007F; a file
+// written before names were checked may hold one) is shown as a space, so
+// that no field can split or shift the listing. Raises DatabaseFailure when
+// a step fails, rather than passing off the rows read so far as the whole
+// listing, and when the query's columns are not the fields the command
+// declares for a row (commands/commands.def), before any row is read.
+std::string run_listing(Statement& statement, Command command);

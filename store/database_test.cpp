@@ -1,4 +1,5 @@
 #include "store/database.h"
+#include "store/sentences.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST(Database, BadSqlRaisesPrepareFailure) {
   }
 }
 
-TEST(Database, ChangeAnswersEmptyOrTheConsistencyError) {
+TEST(Database, ChangeAnswersEmptyOrTheConsistencyErrorWithItsRule) {
   OpenContest contest;
   Statement insert("INSERT INTO class_types (name) VALUES (?);");
   insert.bind_text(1, "Cattle");
@@ -65,9 +66,23 @@ TEST(Database, ChangeAnswersEmptyOrTheConsistencyError) {
   EXPECT_EQ(insert.changes(), 1);
   Statement duplicate("INSERT INTO class_types (name) VALUES (?);");
   duplicate.bind_text(1, "Cattle");
-  EXPECT_EQ(run_change(duplicate), kConsistencyError);
+  EXPECT_EQ(run_change(duplicate, ChangeContext("Cattle", nullptr)),
+            "ERROR:A data consistency check prevented this action: a class type named Cattle is "
+            "already in the contest.");
+  EXPECT_EQ(run_change(duplicate),
+            "ERROR:A data consistency check prevented this action: a class type of that name is "
+            "already in the contest.");
   Statement unbound("INSERT INTO class_types (name) VALUES (?);");  // NULL name
-  EXPECT_EQ(run_change(unbound), kConsistencyError);
+  EXPECT_EQ(run_change(unbound), consistency_error(refusal::kValueMissing));
+  // A rule that is not the schema's keeps the bare sentence.
+  exec_sql("CREATE TEMP TABLE positive (x INTEGER CHECK (x > 0));");
+  Statement negative("INSERT INTO positive (x) VALUES (-1);");
+  EXPECT_EQ(run_change(negative), kConsistencyError);
+  // A foreign key says what the change's context says it means.
+  Statement orphan("INSERT INTO teams (division_no, name, type) VALUES (4000, 'Red', 'Indiv');");
+  EXPECT_EQ(run_change(orphan), kConsistencyError);
+  EXPECT_EQ(run_change(orphan, ChangeContext("Red", refusal::kNoSuchDivision)),
+            consistency_error(refusal::kNoSuchDivision));
   Statement nothing("DELETE FROM class_types WHERE id = ?;");
   nothing.bind_int(1, 77);
   EXPECT_EQ(run_change(nothing), "");
@@ -79,9 +94,23 @@ TEST(Database, ListingKeepsFieldCountWithNulls) {
   exec_sql("INSERT INTO divisions (name, team_size) VALUES ('Junior', 3);");
   exec_sql("INSERT INTO divisions (name) VALUES ('Open');");
   Statement list("SELECT id, name, team_size, number FROM divisions ORDER BY id;");
-  EXPECT_EQ(run_listing(list), fields({"1", "Junior", "3", "1000", "2", "Open", "", "2000"}));
+  EXPECT_EQ(run_listing(list, Command::fetch_divisions),
+            fields({"1", "Junior", "3", "1000", "2", "Open", "", "2000"}));
   Statement empty("SELECT id, name FROM teams;");
-  EXPECT_EQ(run_listing(empty), "");
+  EXPECT_EQ(run_listing(empty, Command::fetch_class_types), "");
+}
+
+// A query whose columns are not the row its command declares would put
+// fields under the wrong names: it is refused before a row is read.
+TEST(Database, ListingOfOtherColumnsThanItsRowRaises) {
+  OpenContest contest;
+  exec_sql("INSERT INTO divisions (name, team_size) VALUES ('Junior', 3);");
+  for (const char* sql : {"SELECT id, name, team_size FROM divisions;",
+                          "SELECT id, name, team_size, number, id FROM divisions;",
+                          "SELECT id, name FROM teams;"}) {
+    Statement list(sql);
+    EXPECT_THROW(run_listing(list, Command::fetch_divisions), DatabaseFailure) << sql;
+  }
 }
 
 // A listing that fails part-way must not pass off the rows read so far as
@@ -90,8 +119,8 @@ TEST(Database, ListingThatFailsRaises) {
   OpenContest contest;
   Statement failing(
       "WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v < 5) "
-      "SELECT CASE WHEN v < 3 THEN v ELSE abs(-9223372036854775807 - 1) END FROM n;");
-  EXPECT_THROW(run_listing(failing), DatabaseFailure);
+      "SELECT v, CASE WHEN v < 3 THEN v ELSE abs(-9223372036854775807 - 1) END FROM n;");
+  EXPECT_THROW(run_listing(failing, Command::fetch_class_types), DatabaseFailure);
 }
 
 TEST(Statement, StepSaysRowOrDone) {
@@ -119,7 +148,7 @@ TEST(Statement, FailuresRaiseWithTheirKind) {
   EXPECT_EQ(failure_of(duplicate), Kind::kRefused);
   Statement trigger("INSERT INTO teams (division_no, name, type) VALUES (1000, 'Red', 'Team');");
   EXPECT_EQ(failure_of(trigger), Kind::kRefused);
-  EXPECT_EQ(run_change(trigger), kConsistencyError);
+  EXPECT_EQ(run_change(trigger), consistency_error(refusal::kTeamNeedsTeamSize));
   // The engine refusing to write the file, as on a read-only one.
   exec_sql("PRAGMA query_only = ON;");
   Statement insert("INSERT INTO class_types (name) VALUES ('Swine');");

@@ -1,10 +1,11 @@
 #include "store/divisions.h"
 
 #include <optional>
-#include <vector>
 
+#include "commands/arguments.h"
 #include "store/database.h"
 #include "store/entries.h"
+#include "store/sentences.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::string insert_division(const std::string& name, std::optional<int> team_siz
   Statement insert(kInsertDivision);
   insert.bind_text(1, name);
   bind_optional_int(insert, 2, team_size);
-  return run_change(insert);
+  return run_change(insert, ChangeContext(name, nullptr));
 }
 
 std::string update_division(int number, const std::string& name, std::optional<int> team_size) {
@@ -33,12 +34,12 @@ std::string update_division(int number, const std::string& name, std::optional<i
   update.bind_text(1, name);
   bind_optional_int(update, 2, team_size);
   update.bind_int(3, number);
-  return run_change(update);
+  return run_change(update, ChangeContext(name, nullptr));
 }
 
 struct TeamEntry {
-  const std::string& name;
-  const std::string& type;
+  std::string name;
+  std::string type;
   std::optional<std::string> coach;
 };
 
@@ -48,7 +49,7 @@ std::string insert_team(int division, const TeamEntry& entry) {
   insert.bind_text(2, entry.name);
   insert.bind_text(3, entry.type);
   bind_optional_text(insert, 4, entry.coach);
-  return run_change(insert);
+  return run_change(insert, ChangeContext(entry.name, refusal::kNoSuchDivision));
 }
 
 std::string update_team(int number, const TeamEntry& entry) {
@@ -57,42 +58,44 @@ std::string update_team(int number, const TeamEntry& entry) {
   update.bind_text(2, entry.type);
   bind_optional_text(update, 3, entry.coach);
   update.bind_int(4, number);
-  return run_change(update);
+  return run_change(update, ChangeContext(entry.name, nullptr));
 }
 
 }  // namespace
 
 std::string save_division(const std::string& argument) {
-  std::vector<std::string> fields = split_fields(argument);
-  const std::string& key = field_at(fields, 0);
-  const std::string& name = field_at(fields, 1);
-  std::optional<int> team_size = optional_int_field(fields, 3);
-  if (has_control_character(name)) return kControlCharacterInName;
-  if (is_none(key)) return insert_division(name, team_size);
-  return update_division(read_int(key), name, team_size);
+  namespace field = arg::save_division;
+  const Arguments division = read_arguments(Command::save_division, argument);
+  const std::optional<int> key = division[field::key];
+  if (!key) return insert_division(division[field::name], division[field::team_size]);
+  return update_division(*key, division[field::name], division[field::team_size]);
 }
 
 std::string fetch_divisions(const std::string&) {
   Statement listing(kListDivisions);
-  return run_listing(listing);
+  return run_listing(listing, Command::fetch_divisions);
 }
 
-std::string delete_division(const std::string& number) { return delete_entry(kDeleteDivision, number); }
+std::string delete_division(const std::string& number) {
+  return delete_entry(arg::delete_division::number, kDeleteDivision, number,
+                      refusal::kDivisionHasTeams);
+}
 
 std::string save_team(const std::string& argument) {
-  std::vector<std::string> fields = split_fields(argument);
-  const std::string& key = field_at(fields, 0);
-  TeamEntry entry{field_at(fields, 2), field_at(fields, 3), optional_text_field(fields, 5)};
-  if (has_control_character(entry.name) || has_control_character(entry.coach.value_or("")))
-    return kControlCharacterInName;
-  if (is_none(key)) return insert_team(read_int(field_at(fields, 1)), entry);
-  // A team never moves to another division, so field 1 is not read here.
-  return update_team(read_int(key), entry);
+  namespace field = arg::save_team;
+  const Arguments team = read_arguments(Command::save_team, argument);
+  const TeamEntry entry{team[field::name], team[field::type], team[field::coach]};
+  const std::optional<int> key = team[field::key];
+  if (!key) return insert_team(team[field::division], entry);
+  // A team never moves to another division: its division is not read here.
+  return update_team(*key, entry);
 }
 
 std::string fetch_teams(const std::string&) {
   Statement listing(kListTeams);
-  return run_listing(listing);
+  return run_listing(listing, Command::fetch_teams);
 }
 
-std::string delete_team(const std::string& number) { return delete_entry(kDeleteTeam, number); }
+std::string delete_team(const std::string& number) {
+  return delete_entry(arg::delete_team::number, kDeleteTeam, number, refusal::kTeamHasContestants);
+}

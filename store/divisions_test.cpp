@@ -4,6 +4,7 @@
 
 #include "store/contestants.h"
 #include "store/database.h"
+#include "store/sentences.h"
 #include "tests/store_test_helpers.h"
 #include "tests/test_support.h"
 
@@ -81,9 +82,11 @@ TEST_F(DivisionsTest, TeamOfTypeTeamNeedsATeamSize) {
   ASSERT_EQ(save_division(fields({"none", "Open", ""})), "");
   EXPECT_EQ(save_team(fields({"none", "1000", "Red", "Team"})), "");
   EXPECT_EQ(save_team(fields({"none", "2000", "Blue", "Indiv"})), "");
-  EXPECT_EQ(save_team(fields({"none", "2000", "Green", "Team"})), kConsistencyError);
+  EXPECT_EQ(save_team(fields({"none", "2000", "Green", "Team"})),
+            consistency_error(refusal::kTeamNeedsTeamSize));
   // Once the Team is gone the size may be cleared.
-  EXPECT_EQ(save_division(fields({"1000", "Junior", ""})), kConsistencyError);
+  EXPECT_EQ(save_division(fields({"1000", "Junior", ""})),
+            consistency_error(refusal::kTeamSizeInUse));
   ASSERT_EQ(save_team(fields({"1010", "1000", "Red", "Indiv"})), "");
   EXPECT_EQ(save_division(fields({"1000", "Junior", ""})), "");
 }
@@ -92,8 +95,8 @@ TEST_F(DivisionsTest, DeletesWorkFromTheBottomUp) {
   ASSERT_EQ(save_division(fields({"none", "Junior", ""})), "");
   ASSERT_EQ(save_team(fields({"none", "1000", "Red", "Indiv"})), "");
   ASSERT_EQ(call_save_contestant(fields({"none", "1010", "Ann"})), "");
-  EXPECT_EQ(delete_division("1000"), kConsistencyError);
-  EXPECT_EQ(delete_team("1010"), kConsistencyError);
+  EXPECT_EQ(delete_division("1000"), consistency_error(refusal::kDivisionHasTeams));
+  EXPECT_EQ(delete_team("1010"), consistency_error(refusal::kTeamHasContestants));
   EXPECT_EQ(delete_contestant("1011"), "");
   EXPECT_EQ(delete_team("1010"), "");
   EXPECT_EQ(delete_division("1000"), "");
@@ -119,29 +122,37 @@ struct Refusal {
   std::string (*command)(const std::string&);
   std::string argument;
   const char* setup_sql;  // run after the common fixture, before the snapshot
+  const char* reason;     // what the consistency error says refused it
 };
 
-TEST(DivisionsRefusalTest, EveryRefusalAnswersTheConsistencyErrorAndChangesNothing) {
+TEST(DivisionsRefusalTest, EveryRefusalAnswersTheConsistencyErrorWithItsReasonAndChangesNothing) {
   const Refusal refusals[] = {
-      {"empty division name", save_division, fields({"none", "", "3"}), nullptr},
-      {"division name in use", save_division, fields({"none", "Junior"}), nullptr},
-      {"rename onto a used name", save_division, fields({"2000", "Junior"}), nullptr},
-      {"clear size under a Team", save_division, fields({"1000", "Junior"}), nullptr},
+      {"empty division name", save_division, fields({"none", "", "3"}), nullptr,
+       refusal::kEmptyName},
+      {"division name in use", save_division, fields({"none", "Junior"}), nullptr,
+       "a division named Junior is already in the contest."},
+      {"rename onto a used name", save_division, fields({"2000", "Junior"}), nullptr,
+       "a division named Junior is already in the contest."},
+      {"clear size under a Team", save_division, fields({"1000", "Junior"}), nullptr,
+       refusal::kTeamSizeInUse},
       {"tenth division", save_division, fields({"none", "Ten", "3"}),
-       "INSERT INTO divisions (id, name) VALUES (9, 'Nine');"},
-      {"empty team name", save_team, fields({"none", "1000", "", "Indiv"}), nullptr},
+       "INSERT INTO divisions (id, name) VALUES (9, 'Nine');", refusal::kDivisionLimit},
+      {"empty team name", save_team, fields({"none", "1000", "", "Indiv"}), nullptr,
+       refusal::kEmptyName},
       {"team name in use in division", save_team, fields({"none", "1000", "Red", "Indiv"}),
-       nullptr},
+       nullptr, "a team named Red is already in this division."},
       {"rename team onto a used name", save_team, fields({"1020", "1000", "Red", "Indiv"}),
-       nullptr},
-      {"unknown division", save_team, fields({"none", "3000", "Green", "Indiv"}), nullptr},
-      {"Team without team size", save_team, fields({"none", "2000", "Green", "Team"}), nullptr},
+       nullptr, "a team named Red is already in this division."},
+      {"unknown division", save_team, fields({"none", "3000", "Green", "Indiv"}), nullptr,
+       refusal::kNoSuchDivision},
+      {"Team without team size", save_team, fields({"none", "2000", "Green", "Team"}), nullptr,
+       refusal::kTeamNeedsTeamSize},
       {"update to Team without size", save_team, fields({"2010", "2000", "Blue", "Team"}),
-       nullptr},
+       nullptr, refusal::kTeamNeedsTeamSize},
       {"99 teams in division", save_team, fields({"none", "1000", "Green", "Indiv"}),
-       "UPDATE teams SET number = 1990 WHERE number = 1020;"},
-      {"division with teams", delete_division, "1000", nullptr},
-      {"team with contestants", delete_team, "1010", nullptr},
+       "UPDATE teams SET number = 1990 WHERE number = 1020;", refusal::kTeamLimit},
+      {"division with teams", delete_division, "1000", nullptr, refusal::kDivisionHasTeams},
+      {"team with contestants", delete_team, "1010", nullptr, refusal::kTeamHasContestants},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.why);
@@ -149,7 +160,7 @@ TEST(DivisionsRefusalTest, EveryRefusalAnswersTheConsistencyErrorAndChangesNothi
     make_divisions_and_teams();
     if (refusal.setup_sql) exec_sql(refusal.setup_sql);
     std::string before = contest_snapshot();
-    EXPECT_EQ(refusal.command(refusal.argument), kConsistencyError);
+    EXPECT_EQ(refusal.command(refusal.argument), consistency_error(refusal.reason));
     EXPECT_EQ(contest_snapshot(), before);
   }
 }

@@ -5,29 +5,11 @@
 #include "store/classes.h"
 #include "store/contestants.h"
 #include "store/divisions.h"
+#include "store/sentences.h"
 #include "tests/store_test_helpers.h"
 #include "tests/test_support.h"
 
 namespace {
-
-TEST(EntriesTest, OptionalTrailingFieldCountsOnlyAtTheExactCount) {
-  const struct {
-    std::vector<std::string> fields;
-    std::optional<int> number;
-  } cases[] = {
-      {{"none", "Junior", "3"}, 3},
-      {{"none", "Junior"}, std::nullopt},                  // blank size, dropped on arrival
-      {{"none", "Junior", "3", "extra"}, std::nullopt},    // too many: not the size either
-      {{"none", "Junior", " 4x"}, 4},                      // read_int's leniency
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(optional_int_field(c.fields, 3), c.number);
-    EXPECT_EQ(optional_text_field(c.fields, 3).has_value(), c.number.has_value());
-  }
-  EXPECT_EQ(optional_text_field({"none", "1000", "Red", "Team", ""}, 5), std::string());
-  EXPECT_THROW(optional_int_field({"none", "Junior", "three"}, 3), std::invalid_argument);
-  EXPECT_THROW(optional_int_field({"none", "Junior", "99999999999"}, 3), std::out_of_range);
-}
 
 TEST(EntriesTest, OptionalValuesBindAsNullWhenAbsent) {
   OpenContest contest;
@@ -44,16 +26,24 @@ TEST(EntriesTest, OptionalValuesBindAsNullWhenAbsent) {
 }
 
 TEST(EntriesTest, DeleteEntryOfNoneTouchesNothingElseReadsTheNumber) {
-  EXPECT_EQ(delete_entry("DELETE FROM divisions WHERE number = ?;", "none"), "");
-  EXPECT_THROW(delete_entry("DELETE FROM divisions WHERE number = ?;", "1000"), DatabaseNotOpen);
+  const char kDelete[] = "DELETE FROM divisions WHERE number = ?;";
+  const auto number = arg::delete_division::number;
+  EXPECT_EQ(delete_entry(number, kDelete, "none", refusal::kDivisionHasTeams), "");
+  EXPECT_THROW(delete_entry(number, kDelete, "1000", refusal::kDivisionHasTeams), DatabaseNotOpen);
   OpenContest contest;
   exec_sql("INSERT INTO divisions (name) VALUES ('Junior');");
+  exec_sql("INSERT INTO teams (division_no, name, type) VALUES (1000, 'Red', 'Indiv');");
   // Only the exact marker counts as "none".
-  EXPECT_THROW(delete_entry("DELETE FROM divisions WHERE number = ?;", "None"),
-               std::invalid_argument);
-  EXPECT_EQ(delete_entry("DELETE FROM divisions WHERE number = ?;", "2000"), "");
+  for (const char* bad : {"None", "", "1000 ", "01000", "-1000", "1000"})
+    EXPECT_TRUE(rejects_argument(
+        [&](const std::string& a) { return delete_entry(number, kDelete, a, nullptr); }, bad))
+        << bad;
+  EXPECT_EQ(delete_entry(number, kDelete, "2000", refusal::kDivisionHasTeams), "");
+  EXPECT_EQ(delete_entry(number, kDelete, "1000", refusal::kDivisionHasTeams),
+            consistency_error(refusal::kDivisionHasTeams));
   EXPECT_EQ(query_text("SELECT COUNT(*) FROM divisions;"), "1");
-  EXPECT_EQ(delete_entry("DELETE FROM divisions WHERE number = ?;", "1000"), "");
+  exec_sql("DELETE FROM teams;");
+  EXPECT_EQ(delete_entry(number, kDelete, "1000", refusal::kDivisionHasTeams), "");
   EXPECT_EQ(query_text("SELECT COUNT(*) FROM divisions;"), "0");
 }
 
@@ -91,10 +81,11 @@ TEST(EntriesTest, NamesWithControlCharactersAreRefused) {
       parts.push_back(bad);
       parts.insert(parts.end(), s.tail.begin(), s.tail.end());
       SCOPED_TRACE(fields(parts));
-      EXPECT_EQ(s.save(fields(parts)), kControlCharacterInName);
+      EXPECT_EQ(answer_of(s.save, fields(parts)), std::string("ERROR:") + kNotAName);
     }
     // The coach is a name too.
-    EXPECT_EQ(save_team(fields({"1010", "1000", "Reds", "Team", bad})), kControlCharacterInName);
+    EXPECT_EQ(answer_of(save_team, fields({"1010", "1000", "Reds", "Team", bad})),
+              std::string("ERROR:") + kNotAName);
   }
   EXPECT_EQ(contest_snapshot(), before);
   // Text beyond ASCII is a name like any other.

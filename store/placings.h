@@ -1,25 +1,50 @@
-// The organiser's placings and reasons scores. Every write stamps the row
-// with the current local time, which makes the scoring pass rescore it.
+// The placings table: the only place that writes it. The organiser's
+// placings and reasons scores, the phones' cards and the scoring pass's
+// scores all go through here. Every write of a placing or a reasons score
+// stamps the row with the current local time; the schema's triggers clear
+// its scores, which makes the scoring pass rescore it.
 //
-// A refused change answers kConsistencyError and writes nothing. Raise
-// DatabaseNotOpen with no contest open, and std::invalid_argument /
-// std::out_of_range for an unreadable number or fewer than four fields.
+// Arguments and rows of the commands are the fields commands/commands.def
+// declares. A refused change answers kConsistencyError with the rule that
+// refused it and writes nothing. Raise DatabaseNotOpen with no contest open,
+// and ArgumentRefused for an argument the declaration does not allow.
 #pragma once
 #include <string>
+#include <vector>
 
-// none|id, class id, contestant number, placing (may be empty), reasons (may
-// be empty; counts only as a fifth field). "none" with a placing inserts;
-// "none" without a placing but with reasons sets the reasons of the existing
-// placing of that class and contestant (refused when there is none); an id
-// with a placing corrects the whole row (reasons NULL when absent, "" for an
-// unknown id); anything else answers "" and writes nothing.
+// With a placing: "none" inserts it, an id corrects that whole row (reasons
+// none when left empty; "" for an unknown id). "none" without a placing but
+// with reasons sets the reasons of the existing placing of that class and
+// contestant (refused when there is none). Anything else answers "" and
+// writes nothing.
 std::string save_placing(const std::string& fields);
-// id, class id, contestant number, placing, reasons (empty when NULL) per
-// placing, most recently written first, same-second writes by newest id.
+// Most recently written first, same-second writes by newest id; an empty
+// reasons score when it has none.
 std::string fetch_placings(const std::string& ignored);
-// contestant number, placings, reasons scores per contestant (also 0 and 0),
-// fewest placings first, then fewest reasons, then by number.
+// Every contestant (also 0 and 0), fewest placings first, then fewest
+// reasons, then by number.
 std::string fetch_placing_counts(const std::string& ignored);
 // The id, or "none" (answers "" without touching the database); "" also for
 // an unknown id.
 std::string delete_placing(const std::string& id);
+
+// A phone's placing, without a reasons score, inserted once per contestant
+// and class: true when stored, false when the file refused it (one is
+// stored already, or a number names nothing). Raises DatabaseFailure
+// (kNotWritten) when the file cannot be written, and DatabaseNotOpen.
+bool insert_card_placing(int class_id, int contestant, int placing);
+// A phone's reasons score, set on the placing of that class and contestant
+// when it has none yet: true when a row changed, false otherwise. Raises as
+// insert_card_placing.
+bool set_card_reasons(int class_id, int contestant, int reasons);
+
+// A placing's scores as the scoring pass computes them.
+struct PlacingScore {
+  int id;
+  int placing_score;
+  int total_score;
+};
+// Stores each one's scores, and nothing else of its row (no timestamp, no
+// trigger runs). Raises DatabaseFailure at the first that cannot be stored;
+// the caller's transaction decides what that undoes.
+void store_placing_scores(const std::vector<PlacingScore>& scores);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/database.h"
+#include "store/sentences.h"
 #include "tests/store_test_helpers.h"
 #include "tests/test_support.h"
 
@@ -48,7 +49,7 @@ TEST(PlacingsEmptyContestTest, NoContestantsNoCounts) {
 struct SaveCase {
   const char* why;
   std::vector<std::string> argument;
-  const char* result;
+  std::string result;
   int row_id;          // the row to look at afterwards; 0 when nothing may change
   const char* row;     // its expected content
 };
@@ -58,27 +59,34 @@ TEST(SavePlacingTest, TheFiveCasesOfSavePlacing) {
       {"new, empty reasons dropped", {"none", "2", "1011", "2143", ""}, "", 3, "2|1011|2143|-"},
       {"new with reasons", {"none", "2", "1011", "2143", "45"}, "", 3, "2|1011|2143|45"},
       {"new placing of 0", {"none", "2", "1013", "0"}, "", 3, "2|1013|0|-"},
-      {"new, more than five fields", {"none", "2", "1013", "2143", "45", "x"}, "", 3,
-       "2|1013|2143|-"},
-      {"second placing for class and contestant", {"none", "1", "1011", "4321"}, kConsistencyError,
-       0, nullptr},
-      {"new for an unknown class", {"none", "9", "1011", "4321"}, kConsistencyError, 0, nullptr},
-      {"new for an unknown contestant", {"none", "2", "1019", "4321"}, kConsistencyError, 0,
-       nullptr},
+      {"new, more than five fields", {"none", "2", "1013", "2143", "45", "x"},
+       "ERROR:A number in this request is not valid.", 0, nullptr},
+      {"new, a placing the page would not send", {"none", "2", "1013", "1123", ""},
+       "ERROR:Not a valid placing.", 0, nullptr},
+      {"new, a reasons score the page would not send", {"none", "2", "1013", "2143", "51"},
+       "ERROR:Not a valid reasons score.", 0, nullptr},
+      {"second placing for class and contestant", {"none", "1", "1011", "4321"},
+       consistency_error(refusal::kPlacingTaken), 0, nullptr},
+      {"new for an unknown class", {"none", "9", "1011", "4321"},
+       consistency_error(refusal::kNoSuchClass), 0, nullptr},
+      {"new for an unknown contestant", {"none", "2", "1019", "4321"},
+       consistency_error(refusal::kNoSuchContestant), 0, nullptr},
       {"reasons for an existing placing", {"none", "1", "1011", "", "38"}, "", 1, "1|1011|1234|38"},
       {"reasons overwrite earlier reasons", {"none", "1", "1012", "", "12"}, "", 2,
        "1|1012|4321|12"},
-      {"reasons without a placing", {"none", "2", "1011", "", "38"}, kConsistencyError, 0, nullptr},
-      {"none, empty placing, four fields", {"none", "1", "1011", "", ""}, "", 0, nullptr},
-      {"none, empty placing, six fields", {"none", "1", "1011", "", "38", "x"}, "", 0, nullptr},
+      {"reasons without a placing", {"none", "2", "1011", "", "38"},
+       consistency_error(refusal::kNoPlacingForReasons), 0, nullptr},
+      {"none, empty placing, no reasons", {"none", "1", "1011", "", ""}, "", 0, nullptr},
+      {"none, empty placing, six fields", {"none", "1", "1011", "", "38", "x"},
+       "ERROR:A number in this request is not valid.", 0, nullptr},
       {"correction with reasons", {"1", "2", "1013", "3412", "44"}, "", 1, "2|1013|3412|44"},
       {"correction without reasons clears them", {"2", "1", "1012", "4321"}, "", 2,
        "1|1012|4321|-"},
       {"correction of an unknown id", {"9", "1", "1013", "1234"}, "", 0, nullptr},
       {"correction onto a taken class and contestant", {"1", "1", "1012", "1234"},
-       kConsistencyError, 0, nullptr},
-      {"correction to an unknown contestant", {"1", "1", "1019", "1234"}, kConsistencyError, 0,
-       nullptr},
+       consistency_error(refusal::kPlacingTaken), 0, nullptr},
+      {"correction to an unknown contestant", {"1", "1", "1019", "1234"},
+       consistency_error(refusal::kNoSuchContestant), 0, nullptr},
       {"id with empty placing", {"1", "1", "1011", "", "45"}, "", 0, nullptr},
   };
   for (const SaveCase& c : cases) {
@@ -90,7 +98,7 @@ TEST(SavePlacingTest, TheFiveCasesOfSavePlacing) {
     exec_sql("INSERT INTO placings (class_id, contestant_no, placing, reasons_score, timestamp) "
              "VALUES (1, 1012, 4321, 40, '2024-01-02 00:00:00');");
     std::string before = contest_snapshot();
-    EXPECT_EQ(save_placing(fields(c.argument)), c.result);
+    EXPECT_EQ(answer_of(save_placing, fields(c.argument)), c.result);
     if (c.row_id == 0) {
       EXPECT_EQ(contest_snapshot(), before);
       continue;

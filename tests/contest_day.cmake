@@ -1,10 +1,9 @@
 # A whole contest day in the real window under Xvfb, with phones in Chromium
-# (node --test). The application always serves its cards on port 56780, so
-# nothing else that uses that port may run beside it.
+# (node --test). The window serves its cards on port 57471.
 find_program(NODE_EXECUTABLE node)
 
-# Registered once the whole directory is read, so that the window test of
-# tests/window.cmake exists whichever file was included first.
+# Registered once the whole directory is read, so that the window target
+# exists whichever file was included first.
 function(register_contest_day_test)
   if(NOT TARGET ringtally)
     message(WARNING "the ringtally window is not built: the contest-day test is not registered")
@@ -16,11 +15,8 @@ function(register_contest_day_test)
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)
   set_tests_properties(contest_day PROPERTIES
     ENVIRONMENT "RINGTALLY_APP=$<TARGET_FILE:ringtally>"
-    RESOURCE_LOCK "port56780;card_port_56780"
+    RESOURCE_LOCK card_port_57471
     TIMEOUT 240)
-  if(TEST window)
-    set_property(TEST window APPEND PROPERTY RESOURCE_LOCK port56780)
-  endif()
 endfunction()
 
 if(NODE_EXECUTABLE)

@@ -17,6 +17,7 @@
 #include "scoring/test_contest.h"
 #include "store/contest.h"
 #include "store/database.h"
+#include "store/sentences.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;

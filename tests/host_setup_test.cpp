@@ -8,8 +8,12 @@
 
 namespace {
 
-const char kRefused[] = "ERROR:A data consistency check prevented this action.";
 const char kBadNumber[] = "ERROR:A number in this request is not valid.";
+
+// A refusal by the contest file's rules, saying which rule it was.
+std::string refused(const std::string& reason) {
+  return "ERROR:A data consistency check prevented this action: " + reason;
+}
 
 class HostSetupTest : public ::testing::Test {
  protected:
@@ -33,14 +37,16 @@ TEST_F(HostSetupTest, AContestIsSetUpAndItsPlacingsKept) {
 
   EXPECT_EQ(ask("save_team", fields({"none", "1000", "Red", "Team", "Kim Lee"})), "");
   EXPECT_EQ(ask("save_team", fields({"none", "2000", "Solo", "Indiv", ""})), "");
-  EXPECT_EQ(ask("save_team", fields({"none", "2000", "Blue", "Team", ""})), kRefused);
+  EXPECT_EQ(ask("save_team", fields({"none", "2000", "Blue", "Team", ""})),
+            refused("a team of type Team needs a division with a team size."));
   EXPECT_EQ(ask("fetch_teams"), fields({"2", "Open", "Solo", "Indiv", "", "2010",  //
                                         "1", "Junior", "Red", "Team", "Kim Lee", "1010"}));
 
   for (const char* name : {"Ann", "Bo", "Cy"})
     EXPECT_EQ(ask("call_save_contestant", fields({"none", "1010", name})), "");
   EXPECT_EQ(ask("call_save_contestant", fields({"none", "2010", "Di: the one"})), "");
-  EXPECT_EQ(ask("call_save_contestant", fields({"none", "2010", "Ann"})), kRefused);
+  EXPECT_EQ(ask("call_save_contestant", fields({"none", "2010", "Ann"})),
+            refused("a contestant named Ann is already in the contest."));
   EXPECT_EQ(ask("fetch_contestants"), fields({"Open", "Solo", "Di: the one", "2011",  //
                                               "Junior", "Red", "Cy", "1013",       //
                                               "Junior", "Red", "Bo", "1012",       //
@@ -61,8 +67,19 @@ TEST_F(HostSetupTest, AContestIsSetUpAndItsPlacingsKept) {
   EXPECT_EQ(ask("save_placing", fields({"none", "1", "1011", "4321", ""})), "");
   EXPECT_EQ(ask("save_placing", fields({"none", "1", "1012", "1234", "44"})), "");
   EXPECT_EQ(ask("save_placing", fields({"none", "1", "1011", "", "38"})), "");
-  EXPECT_EQ(ask("save_placing", fields({"none", "1", "1011", "1243", ""})), kRefused);
-  EXPECT_EQ(ask("save_placing", fields({"none", "2", "1013", "", "38"})), kRefused);
+  EXPECT_EQ(ask("save_placing", fields({"none", "1", "1011", "1243", ""})),
+            refused("a placing is already stored for this contestant and class."));
+  EXPECT_EQ(ask("save_placing", fields({"none", "2", "1013", "", "38"})),
+            refused("there is no placing yet for this contestant and class."));
+  EXPECT_EQ(ask("save_placing", fields({"none", "1", "1099", "1234", ""})),
+            refused("there is no contestant with this number."));
+  // What the page would not send, sent as the page sends it.
+  EXPECT_EQ(ask("save_placing", fields({"none", "1", "1013", "1123", ""})),
+            "ERROR:Not a valid placing.");
+  EXPECT_EQ(ask("save_placing", fields({"none", "1", "1013", "1234", "51"})),
+            "ERROR:Not a valid reasons score.");
+  EXPECT_EQ(ask("save_class", fields({"none", "1", "Bulls", "1234", "100"})),
+            "ERROR:These are not valid cuts.");
   // Newest write first: the reasons made placing 1 newer unless both fall
   // within one second, when the higher id leads.
   std::string placings = ask("fetch_placings");
@@ -74,11 +91,11 @@ TEST_F(HostSetupTest, AContestIsSetUpAndItsPlacingsKept) {
                                                  "1011", "1", "1", "1012", "1", "1"}));
 
   // What others depend on cannot go; a placing can.
-  EXPECT_EQ(ask("delete_division", "1000"), kRefused);
-  EXPECT_EQ(ask("delete_team", "1010"), kRefused);
-  EXPECT_EQ(ask("delete_contestant", "1011"), kRefused);
-  EXPECT_EQ(ask("delete_class_type", "1"), kRefused);
-  EXPECT_EQ(ask("delete_class", "1"), kRefused);
+  EXPECT_EQ(ask("delete_division", "1000"), refused("the division still has teams."));
+  EXPECT_EQ(ask("delete_team", "1010"), refused("the team still has contestants."));
+  EXPECT_EQ(ask("delete_contestant", "1011"), refused("the contestant still has placings."));
+  EXPECT_EQ(ask("delete_class_type", "1"), refused("the class type still has classes."));
+  EXPECT_EQ(ask("delete_class", "1"), refused("the class still has placings."));
   EXPECT_EQ(ask("delete_placing", "none"), "");
   EXPECT_EQ(ask("delete_placing", "1"), "");
   EXPECT_EQ(ask("fetch_placings"), fields({"2", "1", "1012", "1234", "44"}));
@@ -95,7 +112,8 @@ TEST_F(HostSetupTest, TheTwelfthContestantIsTheLast) {
   for (int i = 1; i <= 9; ++i)
     ASSERT_EQ(ask("call_save_contestant", fields({"none", "1010", "R" + std::to_string(i)})), "");
   // The tenth in a team is refused by the team's own limit.
-  EXPECT_EQ(ask("call_save_contestant", fields({"none", "1010", "R10"})), kRefused);
+  EXPECT_EQ(ask("call_save_contestant", fields({"none", "1010", "R10"})),
+            refused("a team has at most nine contestants."));
   for (int i = 1; i <= 3; ++i)
     ASSERT_EQ(ask("call_save_contestant", fields({"none", "1020", "G" + std::to_string(i)})), "");
   const char kLimit[] = "ERROR:The contestant limit has been reached.";

@@ -1,9 +1,12 @@
 // ringtally-host end to end, through its standard streams.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "tests/test_support.h"
 
@@ -21,6 +24,10 @@ TEST(Host, CreatesAContestAndAnswersEveryMessage) {
   EXPECT_EQ(host.call("2:create_contest:Spring Show"),
             "2:ERROR:This contest already exists on your desktop.");
   EXPECT_EQ(host.call("3:create_contest:../escape"), "3:ERROR:This is not a valid contest name.");
+  EXPECT_EQ(host.call("4:create_contest:a/b"),
+            "4:ERROR:A contest name cannot hold a slash, a backslash, a tab, a line break or any "
+            "other control character.");
+  EXPECT_FALSE(fs::exists(desktop.path() + "/a"));
   host.close_input();
   EXPECT_EQ(host.wait(), 0);
 }
@@ -48,11 +55,12 @@ TEST(Host, OddInputIsSkippedAndTextSurvivesTheRoundTrip) {
   TempDir desktop;
   HostProcess host({"--desktop", desktop.path(), "--card-port", "0"});
   host.send_raw("not json\n\n\"unterminated\n");
-  // Markup, quotes, separators, non-ASCII and a lone surrogate in one name.
-  host.send_raw("\"1:create_contest:<b>\\\"Q\\\"</b> \\u00e9 \\ud800\"\n");
+  // Markup, quotes, non-ASCII and a lone surrogate in one name (a contest
+  // name is one folder: no slash).
+  host.send_raw("\"1:create_contest:<b>\\\"Q\\\"<b> \\u00e9 \\ud800\"\n");
   std::string reply = host.receive();
   EXPECT_EQ(reply, "1:");
-  EXPECT_TRUE(fs::is_directory(desktop.path() + "/<b>\"Q\"</b> \xC3\xA9 \xEF\xBF\xBD"));
+  EXPECT_TRUE(fs::is_directory(desktop.path() + "/<b>\"Q\"<b> \xC3\xA9 \xEF\xBF\xBD"));
 }
 
 TEST(Host, OpenFileOptionAnswersTheDialog) {
@@ -70,6 +78,45 @@ TEST(Host, OpenFileOptionAnswersTheDialog) {
   EXPECT_EQ(host.call("2:open_contest:"),
             "2:ERROR:A contest is already open, and only one contest can be open at a time. To "
             "open another contest, close Ringtally Zuzu and start it again.");
+}
+
+// The Contest section's last backup after a restart: the closing copy of
+// the run before, from the contest's Backups folder.
+TEST(Host, TheLastBackupIsKnownAfterARestart) {
+  TempDir desktop;
+  {
+    HostProcess host({"--desktop", desktop.path(), "--card-port", "0"});
+    EXPECT_EQ(host.result_of("create_contest:Fair"), "");
+    EXPECT_EQ(host.result_of("save_division:" + fields({"none", "Junior", "3"})), "");
+    host.close_input();
+    EXPECT_EQ(host.wait(), 0);
+  }
+  const fs::path backups = fs::path(desktop.path()) / "Fair" / "Backups";
+  // The newest by its minute, then by its number: "Fair 2026-12-11 1430 (2).db".
+  std::pair<std::string, int> newest_order;
+  std::string newest;
+  for (const auto& entry : fs::directory_iterator(backups)) {
+    const std::string name = entry.path().filename().string();
+    ASSERT_EQ(name.rfind("Fair ", 0), 0u) << name;
+    const size_t open = name.find(" (");
+    const std::pair<std::string, int> order{name.substr(5, 15), open == std::string::npos ? 1 : std::stoi(name.substr(open + 2))};
+    if (newest.empty() || order > newest_order) {
+      newest_order = order;
+      newest = name;
+    }
+  }
+  const std::string stamp = newest_order.first;  // "2026-12-11 1430"
+
+  HostProcess host({"--desktop", desktop.path(), "--open-file", desktop.path() + "/Fair/contest.db", "--card-port", "0"});
+  EXPECT_EQ(host.result_of("open_contest:"), "Fair");
+  std::vector<std::string> status = split_listing(host.result_of("fetch_backup_status:"));
+  // The Windows host under Wine names the same file by its drive: Z:\tmp\...
+  if (status.size() > 1 && status[1].rfind("Z:\\", 0) == 0) {
+    status[1].erase(0, 2);
+    std::replace(status[1].begin(), status[1].end(), '\\', '/');
+  }
+  EXPECT_EQ(status, (std::vector<std::string>{stamp.substr(0, 13) + ":" + stamp.substr(13),
+                                              (backups / newest).string(), ""}));
 }
 
 TEST(Host, NotAContestFileIsClosedAgain) {

@@ -17,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kFolders[] = {"app", "store", "scoring", "cards", "ui", "tests", "tools", "bench"};
+const char* const kFolders[] = {"app", "commands", "store", "scoring", "cards", "net",
+                                "ui",  "tests",    "tools", "bench"};
 
 // The library a file belongs to, by its path from the source root; "" for
 // tests, tools and benchmarks, which may include anything.
@@ -27,20 +28,23 @@ std::string layer_of(const std::string& path) {
   bool is_test_only = name.find("_test.") != std::string::npos ||
                       name.find("_for_tests.") != std::string::npos || name.rfind("test_", 0) == 0;
   if (is_test_only || folder == "tests" || folder == "tools" || folder == "bench") return "";
-  if (folder == "app" && (name.rfind("bridge.", 0) == 0 || name.rfind("text.", 0) == 0))
+  if (folder == "app" && (name.rfind("bridge.", 0) == 0 || name.rfind("bridge_sentences.", 0) == 0 ||
+                          name.rfind("text.", 0) == 0))
     return "bridge";
   if (folder == "ui") return "pages";
-  return folder;  // app (the wiring, entry points included), store, scoring, cards
+  return folder;  // app (the wiring, entry points included), commands, store, scoring, cards, net
 }
 
 // What each library may include besides itself.
 const std::map<std::string, std::set<std::string>> kMayUse = {
     {"bridge", {}},
     {"pages", {}},
-    {"store", {}},
-    {"scoring", {"store"}},
-    {"cards", {"store", "bridge", "pages"}},
-    {"app", {"cards", "scoring", "store", "bridge", "pages"}},
+    {"commands", {}},
+    {"net", {}},
+    {"store", {"commands"}},
+    {"scoring", {"store", "commands"}},
+    {"cards", {"store", "commands", "bridge", "net", "pages"}},
+    {"app", {"cards", "scoring", "store", "commands", "bridge", "net", "pages"}},
 };
 
 // Every source file's project includes ("folder/name.h"), by path.
@@ -70,6 +74,7 @@ TEST(Layers, EachLibraryIncludesOnlyWhatItMayUse) {
   auto includes = read_includes();
   ASSERT_GT(includes.count("app/bridge.h"), 0u);
   ASSERT_GT(includes.count("cards/card_server.cpp"), 0u);
+  ASSERT_GT(includes.count("net/http_server.cpp"), 0u);
   for (const auto& [path, list] : includes) {
     std::string from = layer_of(path);
     if (from.empty()) continue;

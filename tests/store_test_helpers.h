@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/arguments.h"
+#include "commands/sentences.h"
 #include "store/database.h"
 #include "store/migrations.h"
 
@@ -34,12 +36,15 @@ inline std::string contest_snapshot() {
   return out;
 }
 
-// True when `command` raises what the worker answers as "A number in this
-// request is not valid.": a field that is no number, out of range, or missing.
-template <typename Command>
-bool rejects_argument(Command command, const std::string& argument) {
+// True when `handler` raises what the worker answers as "A number in this
+// request is not valid.": a field that is no number, out of range, or an
+// argument with too few or too many fields.
+template <typename Handler>
+bool rejects_argument(Handler handler, const std::string& argument) {
   try {
-    command(argument);
+    handler(argument);
+  } catch (const ArgumentRefused& refused) {
+    return std::string(refused.what()) == kNotANumber;
   } catch (const std::invalid_argument&) {
     return true;
   } catch (const std::out_of_range&) {

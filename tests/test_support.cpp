@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/command_table.h"
 #include "app/text.h"
 #include "store/contest.h"
 #include "store/database.h"
@@ -65,6 +66,14 @@ std::string fields(const std::vector<std::string>& parts) {
     out += parts[i];
   }
   return out;
+}
+
+std::string answer_of(CommandHandler handler, const std::string& argument) {
+  try {
+    return handler(argument);
+  } catch (...) {
+    return "ERROR:" + describe_command_failure();
+  }
 }
 
 bool wait_for_card_server(int port) {

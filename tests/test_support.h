@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/bridge.h"
-#include "store/field_list.h"  // split_listing
+#include "commands/field_list.h"  // split_listing
 
 // A fresh folder under the system's temp folder, removed with everything in
 // it when the object goes.
@@ -45,6 +45,10 @@ std::string query_text(const std::string& sql);
 
 // "a", "b" -> "a", kFieldSeparator, "b".
 std::string fields(const std::vector<std::string>& parts);
+
+// What the worker answers when `handler` runs `argument`: its result, or
+// "ERROR:" and the command table's sentence for what it raised.
+std::string answer_of(CommandHandler handler, const std::string& argument);
 
 // ringtally-host as a child process.
 class HostProcess {

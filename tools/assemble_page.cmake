@@ -1,8 +1,9 @@
 # Builds one self-contained page from its template in ui/.
-# Called with -DINPUT=<ui/name.html> -DUI_DIR=<ui> -DOUTPUT=<assembled html>.
+# Called with -DINPUT=<ui/name.html> -DUI_DIR=<ui> -DGENERATED_DIR=<parts the
+# build writes> -DOUTPUT=<assembled html>.
 #
 # A line "<!-- include PATH -->" is replaced by the file PATH (relative to
-# UI_DIR), itself assembled the same way. A line "<!-- set NAME=VALUE -->"
+# UI_DIR, or else to GENERATED_DIR), itself assembled the same way. A line "<!-- set NAME=VALUE -->"
 # is dropped, and every @NAME@ in the finished page becomes VALUE; a name
 # used but never set, or a part that is missing, stops the build.
 
@@ -33,10 +34,14 @@ function(expand_includes text depth out_var)
       message(FATAL_ERROR "unclosed include marker in ${INPUT}")
     endif()
     string(SUBSTRING "${rest}" 0 ${close} part)
-    if(NOT EXISTS "${UI_DIR}/${part}")
+    set(part_file "${UI_DIR}/${part}")
+    if(NOT EXISTS "${part_file}" AND DEFINED GENERATED_DIR)
+      set(part_file "${GENERATED_DIR}/${part}")
+    endif()
+    if(NOT EXISTS "${part_file}")
       message(FATAL_ERROR "${INPUT} includes ${part}, which is not in ${UI_DIR}")
     endif()
-    file(READ "${UI_DIR}/${part}" part_text)
+    file(READ "${part_file}" part_text)
     math(EXPR next_depth "${depth} + 1")
     expand_includes("${part_text}" ${next_depth} part_text)
     string(APPEND result "${part_text}")

@@ -2,9 +2,12 @@
 # .exe, the small native window with the page in a browser beside it;
 # ringtally-host.exe, the windowless host; and the installer. Included by the
 # top CMakeLists.txt once the core library exists.
-# The system libraries the platform files call.
+# The system libraries the platform files call; Windows 10 is the oldest
+# system the application runs on.
+target_compile_definitions(ringtally_net PUBLIC _WIN32_WINNT=0x0A00)
+target_link_libraries(ringtally_net PUBLIC ws2_32)
 target_link_libraries(ringtally_cards PUBLIC iphlpapi ws2_32)
-target_link_libraries(ringtally_app PUBLIC ole32 shell32 uuid user32 gdi32 advapi32)
+target_link_libraries(ringtally_app PUBLIC ole32 shell32 uuid user32 gdi32 advapi32 comctl32)
 # Everything, the C++ runtime and the thread library included, is linked in:
 # the executables need no DLL beside them.
 set(RINGTALLY_STATIC_LINK -static -static-libgcc -static-libstdc++)
@@ -30,15 +33,20 @@ add_custom_command(OUTPUT ${APP_ICON_ICO}
   COMMAND ${ICOTOOL} -c -o ${APP_ICON_ICO} ${icon_pngs}
   DEPENDS ${icon_pngs}
   COMMENT "Packing the application icon")
-# Each executable's resources: the icon and its version, from project().
+# Each executable's resources: the icon and its version, from project();
+# the window's manifest (resource 1 of type 24, RT_MANIFEST) in ringtally.exe.
+set(APP_MANIFEST ${CMAKE_BINARY_DIR}/generated/ringtally.manifest)
+configure_file(${CMAKE_SOURCE_DIR}/windows/ringtally.manifest ${APP_MANIFEST} @ONLY)
 set(RC_NAME ringtally)
 set(RC_DESCRIPTION "Ringtally Zuzu")
+set(RC_MANIFEST "1 24 \"${APP_MANIFEST}\"")
 configure_file(${CMAKE_SOURCE_DIR}/windows/ringtally.rc.in ${CMAKE_BINARY_DIR}/generated/ringtally.rc @ONLY)
 set(RC_NAME ringtally-host)
 set(RC_DESCRIPTION "Ringtally Zuzu without a window")
+set(RC_MANIFEST "")
 configure_file(${CMAKE_SOURCE_DIR}/windows/ringtally.rc.in ${CMAKE_BINARY_DIR}/generated/ringtally-host.rc @ONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/generated/ringtally.rc ${CMAKE_BINARY_DIR}/generated/ringtally-host.rc
-  PROPERTIES OBJECT_DEPENDS ${APP_ICON_ICO})
+  PROPERTIES OBJECT_DEPENDS "${APP_ICON_ICO};${APP_MANIFEST}")
 target_sources(ringtally-host PRIVATE ${CMAKE_BINARY_DIR}/generated/ringtally-host.rc)
 
 add_executable(ringtally WIN32 ${CMAKE_SOURCE_DIR}/app/ringtally_main_win32.cpp
@@ -70,12 +78,19 @@ if(EXISTS ${GTEST_SOURCE_DIR}/src/gtest-all.cc)
     ${CMAKE_SOURCE_DIR}/app/platform_win32_test.cpp
     ${CMAKE_SOURCE_DIR}/app/text_test.cpp
     ${CMAKE_SOURCE_DIR}/app/page_server_test.cpp
+    ${CMAKE_SOURCE_DIR}/net/http_server_test.cpp
     ${CMAKE_SOURCE_DIR}/app/command_line_test.cpp
     ${CMAKE_SOURCE_DIR}/app/program_options_test.cpp
     ${CMAKE_SOURCE_DIR}/app/window_geometry_test.cpp
+    ${CMAKE_SOURCE_DIR}/app/launcher_layout_test.cpp
     ${CMAKE_SOURCE_DIR}/cards/lan_address_test.cpp)
   target_link_libraries(ringtally_windows_tests PRIVATE ringtally_core ringtally_gtest)
   target_link_options(ringtally_windows_tests PRIVATE ${RINGTALLY_STATIC_LINK})
 else()
   message(WARNING "googletest sources not found: the Windows unit tests are not built")
 endif()
+
+# Reads ringtally.exe's window from outside, for the Wine window tests.
+add_executable(window_probe ${CMAKE_SOURCE_DIR}/tests/windows/window_probe.cpp)
+target_link_libraries(window_probe PRIVATE user32 gdi32)
+target_link_options(window_probe PRIVATE ${RINGTALLY_STATIC_LINK} -municode)

@@ -2,8 +2,8 @@
 // (the same layout as scoring_bench.cpp): 9 divisions of one team each, 12
 // contestants, 4 class types, 200 classes with official placings and cuts,
 // and every contestant placing every class with a reasons score: 2400
-// placings. Shared by the browser tests that need a big contest and by the
-// page benchmarks.
+// placings (cuts from 111 up, which the host accepts). Shared by the
+// browser tests that need a big contest and by the page benchmarks.
 export const DIVISIONS = 9, CONTESTANTS = 12, CLASS_TYPES = 4, CLASSES = 200;
 export const PLACINGS = CONTESTANTS * CLASSES;
 
@@ -27,7 +27,7 @@ export function largestContestPayloads() {
   }
   for (let t = 1; t <= CLASS_TYPES; t += 1) out.push(`save_class_type:none${SEP}Type ${t}`);
   for (let k = 0; k < CLASSES; k += 1) {
-    out.push(`save_class:none${SEP}${k % CLASS_TYPES + 1}${SEP}Class ${k + 1}${SEP}${ORDERS[k % 6]}${SEP}${100 + (k * 37) % 900}`);
+    out.push(`save_class:none${SEP}${k % CLASS_TYPES + 1}${SEP}Class ${k + 1}${SEP}${ORDERS[k % 6]}${SEP}${111 + (k * 37) % 889}`);
   }
   for (let k = 0; k < CLASSES; k += 1) {
     for (let c = 0; c < CONTESTANTS; c += 1) {

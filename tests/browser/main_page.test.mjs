@@ -56,7 +56,8 @@ const SECTIONS = [
   ['Reports', 'reports', 'score-sheet-contestant-inp'],
   ['About', 'about', null],
 ];
-const CONSISTENCY = 'Error: A data consistency check prevented this action.';
+// A refusal by the contest file's rules, saying which rule it was.
+const refusedBecause = (reason) => 'Error: A data consistency check prevented this action: ' + reason;
 // What every page asks first: whether a contest is open already.
 const STARTUP = '1:fetch_open_contest:';
 
@@ -310,7 +311,8 @@ describe('setup sections', () => {
         [['', null], ['Junior', '1000'], ['Senior', '2000'], ['Open', '3000']]);
 
       await saveDivision(s, 'Junior', '5');
-      assert.deepEqual(s.alerts, ['Enter a division name.', CONSISTENCY], 'a duplicate name is refused by the host');
+      assert.deepEqual(s.alerts, ['Enter a division name.',
+        refusedBecause('a division named Junior is already in the contest.')], 'a duplicate name is refused by the host');
       assert.equal(await valueOf(s, 'division-name-inp'), '', 'a refused save still resets');
 
       await clickRow(s, 'divisions-body', 0, 'Senior');
@@ -366,7 +368,8 @@ describe('setup sections', () => {
       ['Junior', 'Team', '', '', 'team-name-inp'], 'partial reset keeps division and type');
       await saveTeam(s, 'Junior', 'Jefferson Indiv', 'Indiv');
       await saveTeam(s, 'Open', 'Red', 'Team');
-      assert.deepEqual(s.alerts.slice(2), [CONSISTENCY], 'a Team needs a division with a team size');
+      assert.deepEqual(s.alerts.slice(2), [refusedBecause('a team of type Team needs a division with a team size.')],
+        'a Team needs a division with a team size');
       await saveTeam(s, 'Open', 'Red', 'Indiv');
       assert.deepEqual(await rows(s, 'teams-body'), [['Open', 'Red', 'Indiv', '', '2010'],
         ['Junior', 'Jefferson Indiv', 'Indiv', '', '1020'], ['Junior', 'Blue', 'Team', 'Pat Lee', '1010']]);
@@ -392,7 +395,7 @@ describe('setup sections', () => {
       await go(s, 'divisions');
       await clickRow(s, 'divisions-body', 0, 'Open');
       await pressDelete(s, '#delete-division-btn');
-      assert.deepEqual(s.alerts.slice(-1), [CONSISTENCY]);
+      assert.deepEqual(s.alerts.slice(-1), [refusedBecause('the division still has teams.')]);
       assert.equal((await rows(s, 'divisions-body')).length, 2);
       await go(s, 'teams');
       await clickRow(s, 'teams-body', 1, 'Red');
@@ -426,7 +429,7 @@ describe('setup sections', () => {
 
       // One refused name doesn't stop the rest of the batch.
       await saveContestants(s, 'Junior Gold', 'Eve\r\nAnn\rFay');
-      assert.deepEqual(s.alerts.slice(2), [CONSISTENCY]);
+      assert.deepEqual(s.alerts.slice(2), [refusedBecause('a contestant named Ann is already in the contest.')]);
       assert.deepEqual((await rows(s, 'contestants-body')).slice(0, 2).map((r) => r[2]), ['Fay', 'Eve']);
       assert.deepEqual(await rows(s, 'contestant-counts-body'), [['Junior', 'Gold', '2'], ['Junior', 'Blue', '4']]);
 
@@ -528,7 +531,7 @@ describe('setup sections', () => {
       await go(s, 'class-types');
       await clickRow(s, 'class-types-body', 0, 'Swine');
       await pressDelete(s, '#delete-class-type-btn');
-      assert.deepEqual(s.alerts.slice(-1), [CONSISTENCY], 'a used class type stays');
+      assert.deepEqual(s.alerts.slice(-1), [refusedBecause('the class type still has classes.')], 'a used class type stays');
       await go(s, 'classes');
       await clickRow(s, 'classes-body', 2, 'Simmental');
       await pressDelete(s, '#delete-class-btn');
@@ -610,9 +613,11 @@ describe('placings', () => {
       await savePlacing(s, '1', '1011', '1234');
       await savePlacing(s, '1', '1012', '2134', '40');
       await savePlacing(s, '1', '1011', '1243');
-      assert.deepEqual(s.alerts, [CONSISTENCY], 'one placing per contestant and class');
+      assert.deepEqual(s.alerts, [refusedBecause('a placing is already stored for this contestant and class.')],
+        'one placing per contestant and class');
       await savePlacing(s, '1', '1013', '', '35');
-      assert.deepEqual(s.alerts.slice(1), [CONSISTENCY], 'reasons need a placing');
+      assert.deepEqual(s.alerts.slice(1), [refusedBecause('there is no placing yet for this contestant and class.')],
+        'reasons need a placing');
       await savePlacing(s, '1', '1011', '', '45');
       assert.deepEqual(s.alerts.length, 2, 'reasons added to an existing placing');
       const byContestant = (list) => Object.fromEntries(list.map((r) => [r[1], r]));
@@ -634,7 +639,8 @@ describe('placings', () => {
       assert.equal(await valueOf(s, 'placing-class-inp'), '2');
 
       await savePlacing(s, '9', '1013', '1234');
-      assert.deepEqual(s.alerts.slice(2), [CONSISTENCY], 'an unknown class is refused by the host');
+      assert.deepEqual(s.alerts.slice(2), [refusedBecause('there is no class with this number.')],
+        'an unknown class is refused by the host');
 
       // Refresh keeps the form; delete clears it completely.
       await fill(s, { 'placing-class-inp': '1', 'placing-contestant-inp': '1013' });

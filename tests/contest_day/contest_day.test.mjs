@@ -4,7 +4,8 @@
 // once to the application's card server, the organiser corrects a placing and
 // reads the scores and rankings, which must equal those worked out here from
 // the rules, and prints the rankings. Screenshots go to
-// tests/output/contest_day/. Uses port 56780, the application's own.
+// tests/output/contest_day/. The cards are served on a test port of their own,
+// which the Wi-Fi lines must then name.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -20,7 +21,8 @@ import {
 } from './contest.mjs';
 import { individualRankingTables, individualScoreRows, inRankOrder, teamRankingTables } from './expected.mjs';
 
-const CARD_SERVER = 'http://127.0.0.1:56780';
+const CARD_PORT = 57471;
+const CARD_SERVER = `http://127.0.0.1:${CARD_PORT}`;
 const outputDir = path.join(sourceDir, 'tests/output/contest_day');
 const shot = (name) => path.join(outputDir, `${name}.png`);
 
@@ -97,7 +99,7 @@ function rankingTables(blockId) {
 test('the organiser opens the application and creates the contest', async () => {
   // Phones must reach this application's card server, not another one.
   await assert.rejects(fetch(`${CARD_SERVER}/health`), 'nothing else serves the card port');
-  organiser = await desk.open();
+  organiser = await desk.open(['--card-port', String(CARD_PORT)]);
   await until('the card server', () => fetch(`${CARD_SERVER}/health`).then((r) => r.ok, () => false));
   // The organiser gives the window room for the tables.
   await organiser.command('POST', '/window/rect', { width: 1400, height: 900 });
@@ -205,8 +207,8 @@ test('the Wi-Fi section shows both card addresses with QR codes naming them', as
     return;
   }
   const lines = {
-    'placing-qrcode': `Placing Card: http://${address}:56780/placing`,
-    'reasons-qrcode': `Reasons Card: http://${address}:56780/reasons`,
+    'placing-qrcode': `Placing Card: http://${address}:${CARD_PORT}/placing`,
+    'reasons-qrcode': `Reasons Card: http://${address}:${CARD_PORT}/reasons`,
   };
   await organiser.waitFor('the card lines', `document.querySelector('#reasons-qrcode svg') !== null`);
   for (const [block, line] of Object.entries(lines)) {

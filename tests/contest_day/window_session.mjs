@@ -62,9 +62,10 @@ export class Desk {
     return execFileSync(tool, args, { env: this.env, encoding: 'utf8', timeout: 10000 }).trim();
   }
 
-  // Starts the application through a launcher that records the moment it
-  // starts it (ns since the epoch), its pid and, at its end, its exit code.
-  async open() {
+  // Starts the application with `args` (after --automation) through a
+  // launcher that records the moment it starts it (ns since the epoch), its
+  // pid and, at its end, its exit code.
+  async open(args = []) {
     const runDir = fs.mkdtempSync(path.join(this.root, 'run-'));
     const launcher = path.join(runDir, 'launch.sh');
     fs.writeFileSync(launcher, `#!/bin/sh
@@ -75,7 +76,7 @@ wait $!
 echo $? > "${runDir}/exit"
 `, { mode: 0o755 });
     const created = await this.webdriver('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: launcher, args: ['--automation'] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: launcher, args: ['--automation', ...args] } } },
     });
     const session = new WindowSession(this, created.sessionId, runDir);
     this.sessions.push(session);

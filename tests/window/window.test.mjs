@@ -1,7 +1,8 @@
 // The desktop window under Xvfb, driven through WebKitWebDriver with plain
 // W3C WebDriver requests, plus xdotool for what only the window itself
-// handles (shortcuts, dialogs). Needs: Xvfb, WebKitWebDriver, xdotool,
-// x11-utils, sqlite3, and the built `ringtally` (RINGTALLY_APP).
+// handles (shortcuts, dialogs, drags from another program). Needs: Xvfb,
+// WebKitWebDriver, xdotool, x11-utils, sqlite3, python3-gi with GTK 3 (the
+// drag source), and the built `ringtally` (RINGTALLY_APP).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
@@ -20,10 +21,14 @@ const app = process.env.RINGTALLY_APP ?? path.join(source, 'build/ringtally');
 const outputDir = path.join(source, 'tests/output');
 // The main page as the build assembles it, the one the window embeds.
 const uiDir = process.env.RINGTALLY_UI_DIR ?? path.join(source, 'build/ui');
-const CARD_PORT = 56780;
+// The windows of this suite serve their cards here, never on the application's own port.
+const CARD_PORT = 57470;
+const cardPortArgs = ['--card-port', String(CARD_PORT)];
 
 let root, home, desktop, display, xvfb, driver, driverUrl;
 let env;
+// What the desktop's stand-in handlers were asked to open, one a line.
+let foldersOpened, addressesOpened;
 const children = [];
 const sessions = [];
 
@@ -73,7 +78,7 @@ wait $!
 echo $? > "${runDir}/exit"
 `, { mode: 0o755 });
     const created = await webdriver('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: launcher, args: ['--automation'] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: launcher, args: ['--automation', ...cardPortArgs] } } },
     });
     const session = new AppSession(created, runDir);
     sessions.push(session);
@@ -140,6 +145,33 @@ echo $? > "${runDir}/exit"
     return (await this.replies(1))[0];
   }
 
+  // The reply to `message` alone, whatever else arrives meanwhile (the
+  // page's own questions); leaves the count of replies alone.
+  async answer(message) {
+    const id = message.slice(0, message.indexOf(':'));
+    await this.post(message);
+    return this.jsAsync(`const [id, done] = arguments;
+      const end = Date.now() + 10000;
+      (function poll() {
+        const reply = window.__replies.find((r) => r.startsWith(id + ':'));
+        if (reply !== undefined || Date.now() > end) done(reply ?? null);
+        else setTimeout(poll, 10);
+      })();`, id);
+  }
+
+  async click(selector) {
+    const found = await webdriver('POST', `/session/${this.id}/element`, { using: 'css selector', value: selector });
+    await webdriver('POST', `/session/${this.id}/element/${Object.values(found)[0]}/click`, {});
+  }
+
+  // The open alert's text, or null when none is open.
+  async alertText() {
+    return webdriver('GET', `/session/${this.id}/alert/text`).catch((error) => {
+      if (/no such alert/.test(error.message)) return null;
+      throw error;
+    });
+  }
+
   // Nothing arrives within `ms` (the worker is busy or waiting).
   async noReplyWithin(ms) {
     await sleep(ms);
@@ -171,6 +203,25 @@ echo $? > "${runDir}/exit"
   }
 }
 
+// Makes a recorder the desktop's default handler for `types` (in the test's
+// own home): a program that adds what it is asked to open to a file, one a
+// line. Answers a function that reads those lines.
+function standInHandler(name, argument, types) {
+  const record = path.join(root, `${name}-opened.txt`);
+  const program = path.join(root, `${name}.sh`);
+  fs.writeFileSync(program, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${record}"\n`, { mode: 0o755 });
+  const applications = path.join(home, '.local/share/applications');
+  fs.mkdirSync(applications, { recursive: true });
+  fs.writeFileSync(path.join(applications, `ringtally-test-${name}.desktop`),
+    `[Desktop Entry]\nType=Application\nName=Stand-in ${name}\nExec=${program} ${argument}\n` +
+    `MimeType=${types.join(';')};\nNoDisplay=true\n`);
+  const list = path.join(home, '.config/mimeapps.list');
+  fs.mkdirSync(path.dirname(list), { recursive: true });
+  if (!fs.existsSync(list)) fs.writeFileSync(list, '[Default Applications]\n');
+  fs.appendFileSync(list, types.map((type) => `${type}=ringtally-test-${name}.desktop\n`).join(''));
+  return () => (fs.existsSync(record) ? fs.readFileSync(record, 'utf8').split('\n').filter(Boolean) : []);
+}
+
 before(async () => {
   root = fs.mkdtempSync(path.join(os.tmpdir(), 'ringtally-window-'));
   home = path.join(root, 'home');
@@ -190,6 +241,11 @@ before(async () => {
     GSETTINGS_BACKEND: 'memory',
     NO_AT_BRIDGE: '1',
   };
+  // Stand-ins for the desktop's file manager and web browser, known before
+  // any window starts.
+  foldersOpened = standInHandler('folders', '%f', ['inode/directory']);
+  addressesOpened = standInHandler('browser', '%u',
+    ['x-scheme-handler/http', 'x-scheme-handler/https', 'x-scheme-handler/mailto']);
   const port = await freePort();
   driverUrl = `http://127.0.0.1:${port}`;
   driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
@@ -231,7 +287,7 @@ test('without a display the start-up says why and ends with exit code 1', async 
 });
 
 test('without --automation the window runs and SIGINT ends it with exit code 0', async () => {
-  const child = spawn(app, [], { env, stdio: 'ignore' });
+  const child = spawn(app, cardPortArgs, { env, stdio: 'ignore' });
   children.push(child);
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   await until('the window', () => visibleWindows(child.pid).length === 1, 15000);
@@ -253,7 +309,7 @@ async function stuckPhones(count) {
 }
 
 test('closing the window ends the application with exit code 0 within 3 s, stuck phones or not', async () => {
-  const child = spawn(app, [], { env, stdio: 'ignore' });
+  const child = spawn(app, cardPortArgs, { env, stdio: 'ignore' });
   children.push(child);
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   const [id] = await until('the window', () => {
@@ -271,7 +327,7 @@ test('closing the window ends the application with exit code 0 within 3 s, stuck
 
 test('the first size follows the display resolution: 1300 by 800 at 120 dpi', async () => {
   x11('xprop', '-root', '-f', 'RESOURCE_MANAGER', '8s', '-set', 'RESOURCE_MANAGER', 'Xft.dpi:\t120');
-  const child = spawn(app, [], { env, stdio: 'ignore' });
+  const child = spawn(app, cardPortArgs, { env, stdio: 'ignore' });
   children.push(child);
   try {
     const exited = new Promise((resolve) => child.on('exit', resolve));
@@ -419,27 +475,14 @@ test('a burst of requests is answered in order', async () => {
 });
 
 test('Open Folder shows the exported Results folder through the desktop\'s folder handler', async () => {
-  // A stand-in file manager: the desktop's default handler for folders,
-  // which records the folder it was asked to show.
-  const opened = path.join(root, 'opened-folder');
-  const recorder = path.join(root, 'record-folder.sh');
-  fs.writeFileSync(recorder, `#!/bin/sh\nprintf '%s' "$1" > "${opened}.part" && mv "${opened}.part" "${opened}"\n`, { mode: 0o755 });
-  const applications = path.join(home, '.local/share/applications');
-  fs.mkdirSync(applications, { recursive: true });
-  fs.writeFileSync(path.join(applications, 'ringtally-test-folders.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Folder Recorder\nExec=${recorder} %f\nMimeType=inode/directory;\nNoDisplay=true\n`);
-  fs.mkdirSync(path.join(home, '.config'), { recursive: true });
-  fs.writeFileSync(path.join(home, '.config/mimeapps.list'),
-    '[Default Applications]\ninode/directory=ringtally-test-folders.desktop\n');
-
   assert.equal(await main.call('r1:open_results_folder:'),
     'r1:ERROR:There are no exported results yet. Click Export CSV first.');
   const results = path.join(desktop, 'Window Test', 'Results');
   assert.equal(await main.call('r2:export_results:'), `r2:${results}`);
   assert.ok(fs.existsSync(path.join(results, 'score-sheets.csv')));
   assert.equal(await main.call('r3:open_results_folder:'), `r3:${results}`);
-  await until('the folder handler to run', () => fs.existsSync(opened), 10000);
-  assert.equal(fs.readFileSync(opened, 'utf8'), results);
+  await until('the folder handler to run', () => foldersOpened().length > 0, 10000);
+  assert.deepEqual(foldersOpened(), [results]);
 });
 
 // A page of someone else's, as a dropped file or link would bring it: on
@@ -492,6 +535,142 @@ test('the window shows its own page only: other pages are refused and their mess
   await main.noReplyWithin(300);
   assert.equal(stored(), count, 'no division was stored');
   assert.equal(await main.call('g2:fetch_divisions:'), divisions.replace(/^g1:/, 'g2:'));
+});
+
+// What the window shows, and that its page still has its channel.
+function shownPage(session) {
+  return session.js(`return { href: location.href, title: document.title,
+    channel: typeof window.chrome.webview.postMessage, replies: Array.isArray(window.__replies) }`);
+}
+
+function mainPageTitle() {
+  return fs.readFileSync(path.join(uiDir, 'main.html'), 'utf8').match(/<title>([^<]*)<\/title>/)[1];
+}
+
+test('web addresses the page opens go to the system\'s browser; the window keeps the organiser\'s page', async () => {
+  const database = path.join(desktop, 'Window Test', 'contest.db');
+  const stored = () => x11('sqlite3', database, 'SELECT count(*) FROM divisions;');
+  const count = stored();
+  const expected = { href: 'about:blank', title: mainPageTitle(), channel: 'function', replies: true };
+  await webdriver('POST', `/session/${main.id}/timeouts`, { pageLoad: 3000 });
+  // Something the organiser clicks, fixed over the page's top left corner.
+  const clicked = async (html) => {
+    await main.js(`document.body.insertAdjacentHTML('beforeend', arguments[0]);`,
+      `<div id="opener" style="position:fixed;top:0;left:0;z-index:99999;background:white">${html}</div>`);
+    await main.click('#opener > *').catch(() => {});  // a refused navigation may end the driver's wait
+    await main.js(`document.getElementById('opener').remove()`);
+  };
+  // Addresses on a port WebKit refuses to load (9, "discard") never reach
+  // the window's policy at all; these use the usual ports. Nothing is
+  // fetched: only the stand-in browser sees them.
+  const ways = [
+    ['a link the organiser clicks', 'http://127.0.0.1/link?a=1&b=2',
+      (url) => clicked(`<a href="${url}">link</a>`)],
+    ['a link that opens a new window', 'https://127.0.0.1/new-window',
+      (url) => clicked(`<a href="${url}" target="_blank">new window</a>`)],
+    ['window.open() from a button', 'https://127.0.0.1/window-open',
+      (url) => clicked(`<button onclick="window.open('${url}')">open</button>`)],
+    ['a script setting the location', 'http://127.0.0.1/location',
+      (url) => main.js('location.href = arguments[0]', url).catch(() => {})],
+  ];
+  const handed = [];
+  for (const [what, url, open] of ways) {
+    await open(url);
+    handed.push(url);
+    await until(`${what}: the browser`, () => addressesOpened().length >= handed.length, 10000);
+    assert.deepEqual(addressesOpened(), handed, what);
+    assert.deepEqual(await shownPage(main), expected, what);
+  }
+  // Other schemes go nowhere, not even to a program that takes them.
+  for (const [what, html] of [
+    ['a mail link', '<a href="mailto:judge@127.0.0.1">mail</a>'],
+    ['window.open() of a file', `<button onclick="window.open('${pathToFileURL(foreignPage()).href}')">file</button>`],
+  ]) {
+    await clicked(html);
+    await sleep(1000);
+    assert.deepEqual(addressesOpened(), handed, what);
+    assert.deepEqual(await shownPage(main), expected, what);
+  }
+  await main.noReplyWithin(300);
+  assert.equal(stored(), count, 'nothing reached the contest');
+});
+
+const dragSource = path.join(here, 'drag_source.py');
+
+// Drags what another program offers (`kind`: file, link or text) from its
+// own window onto the point (x, y) of `session`'s window, as a hand would:
+// press, move in steps, release. Answers what that program saw.
+async function dragOnto(session, kind, value, x, y) {
+  const source = spawn('/usr/bin/python3', [dragSource, kind, value, '1300', '100'],
+    { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  children.push(source);
+  let out = '';
+  source.stdout.on('data', (chunk) => { out += chunk; });
+  try {
+    await until('the drag source', () => /^ready /m.test(out), 10000);
+    const geometry = Object.fromEntries(x11('xdotool', 'getwindowgeometry', '--shell', session.mainWindow())
+      .split('\n').map((line) => line.split('=')));
+    const [fromX, fromY] = [1360, 160];
+    const [toX, toY] = [Number(geometry.X) + x, Number(geometry.Y) + y];
+    x11('xdotool', 'mousemove', String(fromX), String(fromY), 'sleep', '0.2', 'mousedown', '1');
+    const steps = 20;
+    for (let i = 1; i <= steps; ++i) {
+      x11('xdotool', 'mousemove', String(Math.round(fromX + (toX - fromX) * i / steps)),
+        String(Math.round(fromY + (toY - fromY) * i / steps)));
+      await sleep(30);
+    }
+    await sleep(300);
+    x11('xdotool', 'mouseup', '1');
+    await until('the drag to end', () => /^end$/m.test(out), 10000);
+  } finally {
+    source.kill();
+  }
+  return out.split('\n').filter(Boolean);
+}
+
+test('drops of files, links and text from another program onto the window do nothing', async () => {
+  const database = path.join(desktop, 'Window Test', 'contest.db');
+  const stored = () => x11('sqlite3', database, 'SELECT count(*) FROM divisions;');
+  const count = stored();
+  const opened = addressesOpened().length;
+  // A text box and a plain area over the page, and a log of every drag
+  // event the page sees.
+  await main.js(`window.__dragEvents = [];
+    for (const type of ['dragenter', 'dragover', 'drop'])
+      document.addEventListener(type, (e) => { if (window.__dragEvents.at(-1) !== type) window.__dragEvents.push(type); }, true);
+    document.body.insertAdjacentHTML('beforeend',
+      '<div id="drop-area" style="position:fixed;left:0;top:0;width:100%;height:100%;background:white;z-index:99998"></div>' +
+      '<textarea id="drop-box" style="position:fixed;left:300px;top:150px;width:400px;height:200px;z-index:99999"></textarea>');`);
+  const box = [500, 250];
+  const area = [500, 500];
+  const file = pathToFileURL(foreignPage()).href;
+  const link = 'http://127.0.0.1/dropped-link';
+  const cases = [
+    ['a file onto a text box', 'file', file, box],
+    ['a link onto a text box', 'link', link, box],
+    ['text onto a text box', 'text', 'dropped words', box],
+    ['a file onto the page', 'file', file, area],
+    ['a link onto the page', 'link', link, area],
+  ];
+  try {
+    for (const [what, kind, value, [x, y]] of cases) {
+      const seen = await dragOnto(main, kind, value, x, y);
+      assert.ok(seen.includes(`over ${main.mainWindow()}`), `${what}: the drag reached the window: ${seen}`);
+      assert.deepEqual(seen.filter((line) => line.startsWith('data-get')), [], `${what}: nothing took the data`);
+      const page = await main.js(`return { shown: { href: location.href, title: document.title,
+          channel: typeof window.chrome.webview.postMessage, replies: Array.isArray(window.__replies) },
+        text: document.getElementById('drop-box').value, events: window.__dragEvents }`);
+      assert.deepEqual(page, {
+        shown: { href: 'about:blank', title: mainPageTitle(), channel: 'function', replies: true },
+        text: '', events: [],
+      }, what);
+    }
+  } finally {
+    await main.js(`document.getElementById('drop-area').remove(); document.getElementById('drop-box').remove();`);
+  }
+  await main.noReplyWithin(300);
+  assert.equal(stored(), count, 'nothing reached the contest');
+  assert.equal(addressesOpened().length, opened, 'no dropped link went to the browser');
 });
 
 test('keyboard: Ctrl++ / Ctrl+- / Ctrl+0 zoom, Ctrl+F finds in the page', async () => {
@@ -703,6 +882,115 @@ test('the largest contest: Ctrl+F finds a row of Individual Scores far below the
   }, 10000);
   assert.ok(match.index >= 100, `the match is in row ${match.index}, past the first group`);
   x11('xdotool', 'key', 'Escape');
+  process.kill(session.pid, 'SIGTERM');
+  assert.equal(await session.exitCode(), 0);
+  await session.end();
+});
+
+// The copy of `name` in `folder` that is newest by the minute and number in
+// its name ("Fair 2026-12-11 1430 (2).db"), as the Contest section shows it.
+function newestCopy(folder, name) {
+  const order = (file) => {
+    const number = file.match(/ \((\d+)\)\.db$/);
+    return [file.slice(name.length + 1, name.length + 16), number ? Number(number[1]) : 1];
+  };
+  const newer = (a, b) => (order(a)[0] !== order(b)[0] ? order(a)[0] > order(b)[0] : order(a)[1] > order(b)[1]);
+  return fs.readdirSync(folder).filter((file) => file.startsWith(`${name} `) && file.endsWith('.db'))
+    .reduce((best, file) => (best === null || newer(file, best) ? file : best), null);
+}
+
+function statusLine(session) {
+  return session.js(`const line = document.getElementById('backup-status');
+    return { text: line.textContent, path: line.title };`);
+}
+
+// "The last backup was made on 2026-12-11 at 14:30." for a copy's file name.
+function madeAt(file) {
+  const [, day, hour, minute] = file.match(/ (\d{4}-\d\d-\d\d) (\d\d)(\d\d)( \(\d+\))?\.db$/);
+  return `The last backup was made on ${day} at ${hour}:${minute}.`;
+}
+
+test('Back Up To…: GTK\'s folder chooser takes a typed folder, Cancel does nothing, and a restart still shows the last backup', async () => {
+  let session = await AppSession.start();
+  await until('the window', () => session.mainWindow(), 10000);
+  const name = 'Backup Test';
+  const folder = path.join(desktop, name);
+  const backups = path.join(folder, 'Backups');
+  await webdriver('POST', `/session/${session.id}/element/${Object.values(await webdriver('POST',
+    `/session/${session.id}/element`, { using: 'css selector', value: '#contest-name-inp' }))[0]}/value`, { text: name });
+  await session.click('#create-contest-btn');
+  await until('the contest', async () => (await session.js(`return document.getElementById('contest-name').textContent`)) === name);
+  // The first automatic copy follows the contest's creation; wait for it,
+  // so that the status line changes only by what the test does.
+  await until('the first automatic copy', () => fs.existsSync(backups) && newestCopy(backups, name) !== null, 10000);
+  const stick = path.join(root, 'USB stick');
+  fs.mkdirSync(stick);
+  const chooser = async () => {
+    await session.click('#backup-to-btn');
+    const windows = await until('the folder chooser', () => {
+      const now = visibleWindows(session.pid);
+      return now.length === 2 && now;
+    }, 5000);
+    const dialog = windows.find((id) => id !== session.mainWindow());
+    assert.match(x11('xprop', '-id', dialog, 'WM_NAME'), /"Back Up To"/);
+    x11('xdotool', 'windowfocus', '--sync', dialog);
+    return dialog;
+  };
+  const closed = () => until('the chooser to close', () => visibleWindows(session.pid).length === 1, 5000);
+
+  // Cancel: no copy anywhere and no word; the status line (read again once
+  // the chooser is answered) still names the automatic copy. The worker
+  // answers while the chooser is open.
+  const copies = fs.readdirSync(backups);
+  const automatic = newestCopy(backups, name);
+  await chooser();
+  assert.equal(await session.answer('b1:fetch_open_contest:'), `b1:${name}`);
+  x11('xdotool', 'key', 'Escape');
+  await closed();
+  await sleep(500);
+  assert.equal(await session.alertText(), null);
+  assert.deepEqual(fs.readdirSync(stick), []);
+  assert.deepEqual(fs.readdirSync(backups), copies);
+  assert.deepEqual(await statusLine(session), { text: madeAt(automatic), path: path.join(backups, automatic) });
+
+  // A folder typed into the chooser's location (Ctrl+L) takes the copy,
+  // which the page names and the status line shows.
+  await chooser();
+  x11('xdotool', 'sleep', '0.3', 'key', 'ctrl+l');
+  x11('xdotool', 'type', '--delay', '10', stick);
+  x11('xdotool', 'sleep', '0.3', 'key', 'Return');
+  await closed();
+  const told = await until('the page to name the copy', () => session.alertText(), 15000);
+  const [file] = fs.readdirSync(stick);
+  assert.match(file, new RegExp(`^${name} \\d{4}-\\d\\d-\\d\\d \\d{4}\\.db$`));
+  const copy = path.join(stick, file);
+  assert.equal(told, `The contest was backed up to ${copy}.`);
+  await webdriver('POST', `/session/${session.id}/alert/accept`, {});
+  assert.equal(x11('sqlite3', copy, 'PRAGMA integrity_check;'), 'ok');
+  assert.equal(x11('sqlite3', copy, 'SELECT name FROM contest;'), name);
+  await until('the status line', async () => (await statusLine(session)).path === copy, 5000);
+  assert.deepEqual(await statusLine(session), { text: madeAt(file), path: copy });
+
+  // After a restart the section shows the newest copy in the contest's
+  // Backups folder (the closing copy of the run before).
+  process.kill(session.pid, 'SIGTERM');
+  assert.equal(await session.exitCode(), 0);
+  await session.end();
+  const newest = newestCopy(backups, name);
+  session = await AppSession.start();
+  await until('the window', () => session.mainWindow(), 10000);
+  await session.click('#open-contest-btn');
+  const [dialog] = await until('the open dialog', () => {
+    const now = visibleWindows(session.pid).filter((id) => id !== session.mainWindow());
+    return now.length === 1 && now;
+  }, 5000);
+  x11('xdotool', 'windowfocus', '--sync', dialog);
+  x11('xdotool', 'sleep', '0.3', 'key', 'ctrl+a');
+  x11('xdotool', 'type', '--delay', '10', path.join(folder, 'contest.db'));
+  x11('xdotool', 'sleep', '0.3', 'key', 'Return');
+  await until('the contest', async () => (await session.js(`return document.getElementById('contest-name').textContent`)) === name);
+  await until('the status line', async () => (await statusLine(session)).path !== '', 5000);
+  assert.deepEqual(await statusLine(session), { text: madeAt(newest), path: path.join(backups, newest) });
   process.kill(session.pid, 'SIGTERM');
   assert.equal(await session.exitCode(), 0);
   await session.end();

@@ -2,14 +2,15 @@
 // uninstaller, a Start-menu shortcut and an Apps & Features entry, asks
 // netsh for the firewall rule, and the installed ringtally.exe starts; the
 // uninstaller takes all of it away again.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startXvfb, until } from '../window/display.mjs';
+import { until } from '../window/display.mjs';
 import { closeWindow } from '../window/x11_close.mjs';
-import { buildDir, endWineSession, makeTempDir, wine64, wineEnv, WineProcess } from './wine.mjs';
+import { useWineDisplay } from './wine_display.mjs';
+import { buildDir, makeTempDir, wine64, wineEnv, WineProcess } from './wine.mjs';
 
 const VERSION = '1.2.0';
 const UNINSTALL_KEY = 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\RingtallyZuzu';
@@ -18,15 +19,7 @@ const installDir = () => path.join(drive(), 'Program Files', 'Ringtally Zuzu');
 const shortcut = () => path.join(drive(), 'ProgramData', 'Microsoft', 'Windows', 'Start Menu', 'Programs',
   'Ringtally Zuzu.lnk');
 
-let xvfb;
-before(async () => {
-  endWineSession();
-  xvfb = await startXvfb();
-});
-after(() => {
-  endWineSession();
-  xvfb?.child.kill();
-});
+const wine = useWineDisplay({ browser: false });
 
 // Runs a Windows program to its end with process tracing on, so that the
 // command lines it starts (netsh) can be read from Wine's trace. `started()`
@@ -34,7 +27,7 @@ after(() => {
 function runTraced(exe, args, timeoutMs = 120000) {
   return new Promise((resolve) => {
     const child = spawn(wine64(), [exe, ...args],
-      { env: wineEnv({ WINEDEBUG: '-all,+process', DISPLAY: xvfb.display }) });
+      { env: wineEnv({ WINEDEBUG: '-all,+process', DISPLAY: wine.xvfb.display }) });
     let trace = '';
     child.stderr.on('data', (chunk) => { trace += chunk; });
     const timer = setTimeout(() => child.kill('SIGKILL'), timeoutMs);
@@ -47,7 +40,7 @@ function runTraced(exe, args, timeoutMs = 120000) {
 
 function registry(key) {
   const run = spawnSync(wine64(), ['reg', 'query', key],
-    { env: wineEnv({ DISPLAY: xvfb.display }), encoding: 'utf8', timeout: 30000 });
+    { env: wineEnv({ DISPLAY: wine.xvfb.display }), encoding: 'utf8', timeout: 30000 });
   return run.status === 0 ? run.stdout : null;
 }
 
@@ -80,7 +73,7 @@ test('a silent install, the installed application starting, and a silent uninsta
   // The installed program starts, serves its page and ends in order.
   const desktop = makeTempDir('ringtally-wine-installed-');
   const app = new WineProcess('C:\\Program Files\\Ringtally Zuzu\\ringtally.exe',
-    ['--no-browser', '--desktop', desktop, '--card-port', '57452'], { DISPLAY: xvfb.display });
+    ['--no-browser', '--desktop', desktop, '--card-port', '57452'], { DISPLAY: wine.xvfb.display });
   try {
     const url = /^Page: (\S+)$/.exec(await app.nextLine(/^Page: /))[1];
     const page = await fetch(url);
@@ -88,10 +81,10 @@ test('a silent install, the installed application starting, and a silent uninsta
     assert.match(await page.text(), /<title>Ringtally<\/title>/);
     const window = await until('the installed window', () => {
       const run = spawnSync('xdotool', ['search', '--onlyvisible', '--name', '^Ringtally Zuzu$'],
-        { env: { ...process.env, DISPLAY: xvfb.display }, encoding: 'utf8' });
+        { env: { ...process.env, DISPLAY: wine.xvfb.display }, encoding: 'utf8' });
       return run.stdout.trim().split('\n')[0];
     }, 60000, 200);
-    await closeWindow(xvfb.display, window);
+    await closeWindow(wine.xvfb.display, window);
     assert.equal(await app.exited, 0);
   } finally {
     app.kill();

@@ -1,5 +1,6 @@
 // Fuzz target for everything that reads untrusted text: page messages, JSON
-// lines, FieldLists, integer fields and the placing score. Each input must
+// lines, FieldLists, integer fields, every command's argument, the placing
+// score and the heads of HTTP requests. Each input must
 // neither crash nor break the properties checked below.
 //
 // Built two ways: with clang's libFuzzer (tools/fuzz/run-libfuzzer) for long
@@ -13,6 +14,9 @@
 
 #include "app/bridge.h"
 #include "app/text.h"
+#include "commands/arguments.h"
+#include "net/http_request.h"
+#include "net/request_guard.h"
 #include "scoring/placing_score.h"
 #include "store/database.h"
 
@@ -80,6 +84,42 @@ void fuzz_commands(const std::string& text) {
   check(name == "echo" ? result == argument : result == "ERROR:Unknown function.", "dispatch");
 }
 
+void fuzz_request_head(const std::string& text) {
+  HttpRequest request;
+  bool well_formed = request.parse_head(text, text.size());
+  check(well_formed == request.well_formed(), "parse answer not kept");
+  if (well_formed)
+    check(!request.method().empty() && !request.target().empty() &&
+              (request.version() == "HTTP/1.1" || request.version() == "HTTP/1.0"),
+          "well formed without a request line");
+  check(request.path().size() <= request.target().size(), "path beyond its target");
+  HeadVerdict verdict = check_request_head(request, RequestRules());
+  if (!verdict.refusal)
+    check(well_formed && verdict.body_bytes <= kMaxBodyBytes && text.size() <= kMaxHeadBytes,
+          "a head that breaks the rules passed");
+  std::string rest = request.split_off(text.size() / 2);
+  check(request.text() + rest == text, "split lost bytes");
+}
+
+// Every command's argument either reads whole or is refused with a
+// sentence; what reads has the declared number of fields, each of its kind.
+void fuzz_arguments(const std::string& text) {
+  for (size_t i = 0; i < kCommandCount; ++i) {
+    const Command command = static_cast<Command>(i);
+    const Fields declared = argument_fields(command);
+    if (declared.empty()) continue;
+    const Arguments argument(command, text);
+    try {
+      argument.check();
+    } catch (const ArgumentRefused& refused) {
+      check(refused.what()[0] != '\0', "a refusal without a sentence");
+      continue;
+    }
+    check(argument.size() >= fewest_argument_fields(command) && argument.size() <= declared.size(),
+          "a field count the declaration does not allow");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,5 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_text(text);
   fuzz_score(data, size);
   fuzz_commands(text);
+  fuzz_request_head(text);
+  fuzz_arguments(text);
   return 0;
 }

@@ -3,7 +3,6 @@ const $ = (id) => document.getElementById(id);
 // "None" in the contest-name paragraph means no contest is open.
 const noContest = () => $("contest-name").textContent === "None";
 const value = (id) => $(id).value.trim();
-const join = (fields) => fields.join(SEP);
 
 // Runs a create/open/save/delete; a refusal is shown and the flow goes on.
 async function runChange(promise) {
@@ -46,16 +45,12 @@ async function refreshTable(layout) {
   if (noContest()) return;
   const dropdown = layout.dropdown ? $(layout.dropdown.id) : null;
   if (dropdown) dropdown.replaceChildren();
-  const result = await hostApi[layout.command]();
+  const entries = await hostApi[layout.command]();
   const body = $(layout.bodyId);
-  if (result === "") {
+  if (entries.length === 0) {
     window.Sortable.fillBody(body, []);
     return;
   }
-  const fields = result.split(SEP);
-  const count = Math.floor(fields.length / layout.size);
-  const entries = [];
-  for (let i = 0; i < count; i += 1) entries.push(fields.slice(i * layout.size, (i + 1) * layout.size));
   const focusable = loadingBodies.has(layout.bodyId);
   window.Sortable.fillBody(body, entries, (entry) => {
     const row = makeRow(layout.cells(entry), layout.number ? layout.number(entry) : undefined);
@@ -164,15 +159,15 @@ function wireEntrySection(s) {
   });
 }
 
-// ---- Missing placings: from the score sheet rows (division, team, name,
-// number, class id, ...; one per placing), the classes each contestant has
-// no placing in while others of the division have one. Keyed by contestant
-// number, and by division and name for listings that carry only names.
+// ---- Missing placings: from the score sheet rows (one per placing), the
+// classes each contestant has no placing in while others of the division
+// have one. Keyed by contestant number, and by division and name for
+// listings that carry only names.
 const MISSING_MARK = "*";
 function missingPlacings(sheetRows) {
   const classesOf = new Map();
   const placedBy = new Map();
-  for (const [division, , name, number, classId] of sheetRows) {
+  for (const { division, contestant_name: name, contestant: number, class_id: classId } of sheetRows) {
     if (!classesOf.has(division)) classesOf.set(division, new Set());
     classesOf.get(division).add(classId);
     if (!placedBy.has(number)) placedBy.set(number, { division, name, classes: new Set() });

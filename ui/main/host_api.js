@@ -29,16 +29,34 @@ function onReply(event) {
 }
 if (webview) webview.addEventListener("message", onReply);
 
-const hostApi = {};
-["open_contest", "fetch_open_contest", "fetch_divisions", "fetch_teams", "fetch_contestants",
-  "fetch_contestant_counts", "fetch_class_types", "fetch_classes", "fetch_wifi_addresses",
-  "fetch_placings", "fetch_placing_counts", "fetch_indiv_scores", "fetch_indiv_rankings",
-  "fetch_team_rankings", "fetch_card_log", "fetch_backup_status", "fetch_class_keys",
-  "backup_contest_to_chosen_folder", "fetch_judges_code", "renew_judges_code"].forEach((name) => {
-  hostApi[name] = () => sendCommand(name);
-});
-["create_contest", "save_division", "delete_division", "save_team", "delete_team",
-  "call_save_contestant", "delete_contestant", "save_class_type", "delete_class_type",
-  "save_class", "delete_class", "save_placing", "delete_placing", "backup_contest"].forEach((name) => {
-  hostApi[name] = (args) => sendCommand(name, args);
-});
+// The argument of a command of one field: that field's text.
+function oneField(command, value) {
+  if (value === undefined || value === null) throw new Error(command + " needs its field.");
+  return String(value);
+}
+
+// The argument of a command of several fields, from an object holding every
+// field by the name the declaration gives it, in the declared order.
+function fieldsOf(command, names, values) {
+  for (const name of Object.keys(values)) {
+    if (!names.includes(name)) throw new Error(command + " has no field " + name + ".");
+  }
+  return names.map((name) => {
+    if (values[name] === undefined || values[name] === null) throw new Error(command + " needs " + name + ".");
+    return String(values[name]);
+  }).join(SEP);
+}
+
+// A listing's whole rows ("" is none), each an object with its fields by
+// name; fields left over that make no whole row are not read.
+function rowsOf(names, text) {
+  if (text === "") return [];
+  const fields = text.split(SEP);
+  const rows = [];
+  for (let start = 0; start + names.length <= fields.length; start += names.length) {
+    const row = {};
+    names.forEach((name, i) => { row[name] = fields[start + i]; });
+    rows.push(row);
+  }
+  return rows;
+}

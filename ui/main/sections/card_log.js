@@ -1,7 +1,5 @@
-// ---- Card log: every card write the host recorded, newest first.
-// Fields of one entry: time, address, kind, contestant, class, value,
-// outcome, reason (why it was refused, as the phone was told).
-const CARD_LOG_FIELDS = 8;
+// ---- Card log: every card write the host recorded, newest first, with why
+// a refused one was refused (as the phone was told).
 
 // A refused write for a card that a phone had stored before it: someone else
 // may have sent this contestant's card first.
@@ -9,7 +7,7 @@ function markDisputes(entries) {
   const stored = new Set();
   const disputed = new Set();
   for (let i = entries.length - 1; i >= 0; i -= 1) {  // oldest first
-    const [, , kind, contestant, classNo, , outcome] = entries[i];
+    const { kind, contestant, class_id: classNo, outcome } = entries[i];
     if (contestant === "" || classNo === "") continue;
     const card = kind + SEP + contestant + SEP + classNo;
     if (outcome === "stored") stored.add(card);
@@ -21,7 +19,7 @@ function markDisputes(entries) {
 // Addresses that stored placings for more than one contestant.
 function sharedAddresses(entries) {
   const contestants = new Map();
-  for (const [, address, kind, contestant, , , outcome] of entries) {
+  for (const { address, kind, contestant, outcome } of entries) {
     if (kind !== "placing" || outcome !== "stored") continue;
     if (!contestants.has(address)) contestants.set(address, new Set());
     contestants.get(address).add(contestant);
@@ -31,21 +29,17 @@ function sharedAddresses(entries) {
 
 async function refreshCardLog() {
   if (noContest()) return;
-  const result = await hostApi.fetch_card_log();
+  const entries = await hostApi.fetch_card_log();
   const body = $("card-log-body");
-  const fields = result === "" ? [] : result.split(SEP);
-  const entries = [];
-  for (let i = 0; i + CARD_LOG_FIELDS <= fields.length; i += CARD_LOG_FIELDS) {
-    entries.push(fields.slice(i, i + CARD_LOG_FIELDS));
-  }
   const disputed = markDisputes(entries);
   const shared = sharedAddresses(entries);
   // The log holds up to thousands of rows: they are built as fillBody asks.
   window.Sortable.fillBody(body, entries.map((entry, index) => index), (index) => {
     const entry = entries[index];
-    const row = makeRow(entry);
+    const row = makeRow([entry.time, entry.address, entry.kind, entry.contestant, entry.class_id,
+      entry.value, entry.outcome, entry.reason]);
     if (disputed.has(index)) row.classList.add("card-log-dispute");
-    if (shared.has(entry[1])) {
+    if (shared.has(entry.address)) {
       row.cells[1].classList.add("card-log-shared");
       row.cells[1].title = "This address stored placings for more than one contestant.";
     }

@@ -1,8 +1,8 @@
 // ---- Class types.
 const refreshClassTypes = () => refreshTable({
-  command: "fetch_class_types", bodyId: "class-types-body", size: 2,
-  number: (f) => f[0], cells: (f) => [f[1]],
-  dropdown: { id: "classes-class-type-inp", number: (f) => f[0], text: (f) => f[1] }
+  command: "fetch_class_types", bodyId: "class-types-body",
+  number: (row) => row.id, cells: (row) => [row.name],
+  dropdown: { id: "classes-class-type-inp", number: (row) => row.id, text: (row) => row.name }
 });
 
 function resetClassType() {
@@ -20,7 +20,7 @@ wireEntrySection({
     if (noContest()) return;
     const name = value("class-type-name-inp");
     if (name === "") return window.alert("Enter a class type name.");
-    await runChange(hostApi.save_class_type(join([value("class-type-number-inp"), name])));
+    await runChange(hostApi.save_class_type({ key: value("class-type-number-inp"), name }));
     await refreshClassTypes();
     resetClassType();
   }

@@ -1,7 +1,7 @@
 // ---- Classes.
 const refreshClasses = () => refreshTable({
-  command: "fetch_classes", bodyId: "classes-body", size: 5,
-  number: (f) => f[0], cells: (f) => [f[0], f[1], f[2], f[3], f[4]]
+  command: "fetch_classes", bodyId: "classes-body",
+  number: (row) => row.id, cells: (row) => [row.id, row.type_name, row.name, row.placing, row.cuts]
 });
 
 function resetClass(full) {
@@ -35,7 +35,7 @@ wireEntrySection({
   // A class is scored only when it has both, so one without the other is refused.
   if (placing !== "" && cuts === "") return window.alert("Enter the cuts together with the official placing.");
     warnCuts(cuts);
-    await runChange(hostApi.save_class(join([value("class-number-inp"), type, name, placing, cuts])));
+    await runChange(hostApi.save_class({ key: value("class-number-inp"), type, name, placing, cuts }));
     await refreshClasses();
     resetClass(false);
   }

@@ -33,13 +33,14 @@ on("open-contest-btn", async () => {
 // ---- Backups.
 async function refreshBackupStatus() {
   if (noContest()) return;
-  let made, path, problem;
+  let status;
   try {
-    [made, path, problem] = (await hostApi.fetch_backup_status()).split(SEP);
+    [status] = await hostApi.fetch_backup_status();
   } catch (error) {
     return;
   }
-  let text = "No backup has been made since this contest was opened.";
+  const { made, path, problem } = status || {};
+  let text = "No backup of this contest was found in its Backups folder.";
   if (made) {
     const [day, time] = made.split(" ");
     text = "The last backup was made on " + day + " at " + time + ".";

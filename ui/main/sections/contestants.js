@@ -1,11 +1,11 @@
 // ---- Contestants.
 const refreshContestants = () => refreshTable({
-  command: "fetch_contestants", bodyId: "contestants-body", size: 4,
-  number: (f) => f[3], cells: (f) => [f[0], f[1], f[2], f[3]]
+  command: "fetch_contestants", bodyId: "contestants-body",
+  number: (row) => row.number, cells: (row) => [row.division_name, row.team_name, row.name, row.number]
 });
 const refreshContestantCounts = () => refreshTable({
-  command: "fetch_contestant_counts", bodyId: "contestant-counts-body", size: 3,
-  cells: (f) => [f[0], f[1], f[2]]
+  command: "fetch_contestant_counts", bodyId: "contestant-counts-body",
+  cells: (row) => [row.division_name, row.team_name, row.count]
 });
 const refreshContestantTables = async () => {
   await refreshContestants();
@@ -42,7 +42,7 @@ wireEntrySection({
       return;
     }
     for (const name of names) {
-      await runChange(hostApi.call_save_contestant(join([number, team, name])));
+      await runChange(hostApi.call_save_contestant({ key: number, team, name }));
     }
     await refreshContestantTables();
     resetContestant(false);

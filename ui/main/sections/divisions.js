@@ -1,8 +1,8 @@
 // ---- Divisions.
 const refreshDivisions = () => refreshTable({
-  command: "fetch_divisions", bodyId: "divisions-body", size: 4,
-  number: (f) => f[3], cells: (f) => [f[1], f[2], f[3]],
-  dropdown: { id: "team-division-name-inp", number: (f) => f[3], text: (f) => f[1] }
+  command: "fetch_divisions", bodyId: "divisions-body",
+  number: (row) => row.number, cells: (row) => [row.name, row.team_size, row.number],
+  dropdown: { id: "team-division-name-inp", number: (row) => row.number, text: (row) => row.name }
 });
 
 function resetDivision(full) {
@@ -21,8 +21,8 @@ wireEntrySection({
     if (noContest()) return;
     const name = value("division-name-inp");
     if (name === "") return window.alert("Enter a division name.");
-    await runChange(hostApi.save_division(join([value("division-number-inp"), name,
-      value("division-team-size-inp")])));
+    await runChange(hostApi.save_division({ key: value("division-number-inp"), name,
+      team_size: value("division-team-size-inp") }));
     await refreshDivisions();
     resetDivision(false);
   }

@@ -1,11 +1,11 @@
 // ---- Placings.
 const refreshPlacings = () => refreshTable({
-  command: "fetch_placings", bodyId: "placings-body", size: 5,
-  number: (f) => f[0], cells: (f) => [f[1], f[2], f[3], f[4]]
+  command: "fetch_placings", bodyId: "placings-body",
+  number: (row) => row.id, cells: (row) => [row.class_id, row.contestant, row.placing, row.reasons]
 });
 const refreshPlacingCounts = () => refreshTable({
-  command: "fetch_placing_counts", bodyId: "placing-counts-body", size: 3,
-  cells: (f) => [f[0], f[1], f[2]]
+  command: "fetch_placing_counts", bodyId: "placing-counts-body",
+  cells: (row) => [row.contestant, row.placings, row.reasons]
 });
 const refreshPlacingTables = async () => {
   await refreshPlacings();
@@ -46,7 +46,7 @@ wireEntrySection({
     if (reasons !== "" && !isValidReasons(reasons)) return window.alert("This is not a valid reasons score.");
     if (number !== "none" && placing === "") return window.alert("Enter a placing.");
     if (placing === "" && reasons === "") return window.alert("Enter a placing and/or reasons score.");
-    await runChange(hostApi.save_placing(join([number, classNo, contestant, placing, reasons])));
+    await runChange(hostApi.save_placing({ key: number, class_id: classNo, contestant, placing, reasons }));
     await refreshPlacingTables();
     resetPlacing(false);
   }

@@ -1,24 +1,10 @@
 // ---- Reports: score sheets, class keys, CSV export.
-hostApi.fetch_score_sheets = () => sendCommand("fetch_score_sheets");
-hostApi.export_results = () => sendCommand("export_results");
-hostApi.open_results_folder = () => sendCommand("open_results_folder");
-
-const SHEET_FIELDS = 13;
 const SHEET_HEADERS = ["Class No.", "Class", "Class Type", "Official", "Cuts", "Placing",
   "Placing Score", "Reasons", "Total"];
 const KEY_BAR_WIDTH = 160;
 
 // Cuts 253 read "2-5-3" on paper.
 const cutsText = (cuts) => cuts === "" ? "" : cuts.split("").join("-");
-
-// Cuts a FieldList into entries of `size` fields ("" gives none).
-function entries(result, size) {
-  if (result === "") return [];
-  const fields = result.split(SEP);
-  const list = [];
-  for (let i = 0; i + size <= fields.length; i += size) list.push(fields.slice(i, i + size));
-  return list;
-}
 
 function element(tag, className, text) {
   const node = document.createElement(tag);
@@ -53,7 +39,7 @@ function labelledRow(label, span, cells) {
 
 // One contestant's sheet: rows in the host's order (class type, class id).
 function scoreSheet(contest, rows, ranks, lacking) {
-  const [division, team, name, number] = rows[0];
+  const { division, team_name: team, contestant_name: name, contestant: number } = rows[0];
   const sheet = element("div", "score-sheet");
   sheet.dataset.contestant = number;
   sheet.appendChild(element("h2", "", contest));
@@ -73,25 +59,27 @@ function scoreSheet(contest, rows, ranks, lacking) {
   let group = [];
   const closeGroup = () => {
     if (group.length === 0) return;
-    const subtotal = labelledRow(group[0][6] + " subtotal", 6,
-      [sumOf(group.map((r) => r[10])), sumOf(group.map((r) => r[11])), sumOf(group.map((r) => r[12]))]);
+    const subtotal = labelledRow(group[0].class_type + " subtotal", 6,
+      [sumOf(group.map((r) => r.placing_score)), sumOf(group.map((r) => r.reasons_score)),
+        sumOf(group.map((r) => r.total_score))]);
     subtotal.className = "subtotal";
-    subtotal.dataset.classType = group[0][6];
+    subtotal.dataset.classType = group[0].class_type;
     body.appendChild(subtotal);
     group = [];
   };
   for (const r of rows) {
-    if (group.length && group[0][6] !== r[6]) closeGroup();
+    if (group.length && group[0].class_type !== r.class_type) closeGroup();
     group.push(r);
-    const row = makeRow([r[4], r[5], r[6], r[7], cutsText(r[8]), r[9], r[10], r[11], r[12]]);
+    const row = makeRow([r.class_id, r.class_name, r.class_type, r.official, cutsText(r.cuts), r.placing,
+      r.placing_score, r.reasons_score, r.total_score]);
     row.cells[1].className = row.cells[2].className = "text";
     body.appendChild(row);
   }
   closeGroup();
   const foot = table.createTFoot();
-  const reasons = labelledRow("Reasons total", 7, [sumOf(rows.map((r) => r[11])), ""]);
+  const reasons = labelledRow("Reasons total", 7, [sumOf(rows.map((r) => r.reasons_score)), ""]);
   reasons.className = "reasons-total";
-  const overall = labelledRow("Overall total", 8, [sumOf(rows.map((r) => r[12]))]);
+  const overall = labelledRow("Overall total", 8, [sumOf(rows.map((r) => r.total_score))]);
   overall.className = "overall-total";
   foot.append(reasons, overall);
   sheet.appendChild(table);
@@ -118,7 +106,7 @@ const oneDecimal = (x) => x === null ? "" : String(Math.round(x * 10) / 10);
 // One class's key: its 24 placings from the host, how many chose each,
 // and the class's count, mean and median placing score.
 function classKey(cls, key, placed) {
-  const [id, type, name, official, cuts] = cls;
+  const { id, type_name: type, name, placing: official, cuts } = cls;
   const box = element("div", "class-key");
   box.dataset.class = id;
   box.appendChild(element("h2", "", "Class " + id + ": " + name));
@@ -127,10 +115,10 @@ function classKey(cls, key, placed) {
   const chosen = new Map();
   for (const p of placed) chosen.set(p.placing, (chosen.get(p.placing) || 0) + 1);
   let most = 0;
-  for (const [placing] of key) most = Math.max(most, chosen.get(placing) || 0);
+  for (const { placing } of key) most = Math.max(most, chosen.get(placing) || 0);
   const table = headedTable("class-key-table", ["Placing", "Placing Score", "Contestants"]);
   const body = table.createTBody();
-  for (const [placing, score] of key) {
+  for (const { placing, score } of key) {
     const count = chosen.get(placing) || 0;
     const row = makeRow([placing, score]);
     row.dataset.placing = placing;
@@ -161,12 +149,12 @@ function narrowScoreSheets() {
 }
 
 // The keys of every class with an official placing and cuts, by class id,
-// from the one reply that carries them all (class id, placing, score rows).
-function keysByClass(result) {
+// from the one reply that carries them all.
+function keysByClass(rows) {
   const keys = new Map();
-  for (const [id, placing, score] of entries(result, 3)) {
+  for (const { class_id: id, placing, score } of rows) {
     if (!keys.has(id)) keys.set(id, []);
-    keys.get(id).push([placing, score]);
+    keys.get(id).push({ placing, score });
   }
   return keys;
 }
@@ -209,28 +197,27 @@ window.addEventListener("beforeprint", completeReports);
 
 async function refreshReports() {
   if (noContest()) return;
-  const classes = entries(await hostApi.fetch_classes(), 5).filter((c) => c[3] !== "" && c[4] !== "");
-  const [rankingResult, sheetResult, keyResult] = await Promise.all([
+  const classes = (await hostApi.fetch_classes()).filter((c) => c.placing !== "" && c.cuts !== "");
+  const [rankings, sheetRows, keyRows] = await Promise.all([
     hostApi.fetch_indiv_rankings(), hostApi.fetch_score_sheets(), hostApi.fetch_class_keys()]);
   // Marks for the benchmark: the replies are in, then the section is built.
   performance.mark("reports-data");
 
   const ranks = new Map();
-  for (const [division, category, rank, score, name] of entries(rankingResult, 6)) {
+  for (const { division, category, rank, score, contestant_name: name } of rankings) {
     const id = division + SEP + name;
     if (!ranks.has(id)) ranks.set(id, []);
     ranks.get(id).push({ category, rank, score });
   }
-  const sheetRows = entries(sheetResult, SHEET_FIELDS);
   const byContestant = new Map();
   const byClass = new Map();
   for (const r of sheetRows) {
-    if (!byContestant.has(r[3])) byContestant.set(r[3], []);
-    byContestant.get(r[3]).push(r);
-    if (!byClass.has(r[4])) byClass.set(r[4], []);
-    byClass.get(r[4]).push({ placing: r[9], score: r[10] });
+    if (!byContestant.has(r.contestant)) byContestant.set(r.contestant, []);
+    byContestant.get(r.contestant).push(r);
+    if (!byClass.has(r.class_id)) byClass.set(r.class_id, []);
+    byClass.get(r.class_id).push({ placing: r.placing, score: r.placing_score });
   }
-  const keys = keysByClass(keyResult);
+  const keys = keysByClass(keyRows);
 
   const missing = missingPlacings(sheetRows).byNumber;
   const contest = $("contest-name").textContent;
@@ -239,7 +226,7 @@ async function refreshReports() {
   select.replaceChildren(makeOption("All contestants"));
   select.firstChild.value = "";
   for (const [number, rows] of byContestant) {
-    const option = makeOption(rows[0][2] + " (" + number + ")");
+    const option = makeOption(rows[0].contestant_name + " (" + number + ")");
     option.value = number;
     select.appendChild(option);
   }
@@ -260,15 +247,16 @@ async function refreshReports() {
     while (box.children.length > count) box.lastElementChild.remove();
   };
   [...byContestant].forEach(([number, rows], index) => parts.push(() => {
-    const sheet = scoreSheet(contest, rows, ranks.get(rows[0][0] + SEP + rows[0][2]) || [], missing.get(number));
+    const { division, contestant_name: name } = rows[0];
+    const sheet = scoreSheet(contest, rows, ranks.get(division + SEP + name) || [], missing.get(number));
     const chosen = select.value;
     sheet.classList.toggle("hidden", chosen !== "" && number !== chosen);
     place(sheetBox, index, sheet);
   }));
   parts.push(trim(sheetBox, byContestant.size));
-  const keyed = classes.filter((cls) => keys.has(cls[0]));
+  const keyed = classes.filter((cls) => keys.has(cls.id));
   keyed.forEach((cls, index) => parts.push(() => {
-    place(keyBox, index, classKey(cls, keys.get(cls[0]), byClass.get(cls[0]) || []));
+    place(keyBox, index, classKey(cls, keys.get(cls.id), byClass.get(cls.id) || []));
   }));
   parts.push(trim(keyBox, keyed.length));
   buildReportParts(parts);

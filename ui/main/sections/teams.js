@@ -1,8 +1,9 @@
 // ---- Teams.
 const refreshTeams = () => refreshTable({
-  command: "fetch_teams", bodyId: "teams-body", size: 6,
-  number: (f) => f[5], cells: (f) => [f[1], f[2], f[3], f[4], f[5]],
-  dropdown: { id: "contestant-division-team-name-inp", number: (f) => f[5], text: (f) => f[1] + " " + f[2] }
+  command: "fetch_teams", bodyId: "teams-body",
+  number: (row) => row.number, cells: (row) => [row.division_name, row.name, row.type, row.coach, row.number],
+  dropdown: { id: "contestant-division-team-name-inp", number: (row) => row.number,
+    text: (row) => row.division_name + " " + row.name }
 });
 
 function resetTeam(full) {
@@ -29,8 +30,8 @@ wireEntrySection({
     if (division === null) return window.alert("Select a division name.");
     const name = value("team-name-inp");
     if (name === "") return window.alert("Enter a team name.");
-    await runChange(hostApi.save_team(join([value("team-number-inp"), division, name,
-      value("team-type-inp"), value("team-coach-name-inp")])));
+    await runChange(hostApi.save_team({ key: value("team-number-inp"), division, name,
+      type: value("team-type-inp"), coach: value("team-coach-name-inp") }));
     await refreshTeams();
     resetTeam(false);
   }

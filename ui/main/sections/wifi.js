@@ -1,16 +1,17 @@
 // ---- Wi-Fi: the addresses work with or without an open contest; the
 // judges' code belongs to the open contest.
 on("wifi-address-btn", async () => {
-  const fields = (await hostApi.fetch_wifi_addresses()).split(SEP);
-  const found = fields[0] !== "";
-  $("wifi-no-address").classList.toggle("hidden", found);
-  const blocks = [[$("placing-qrcode"), fields[0], fields[1]], [$("reasons-qrcode"), fields[2], fields[3]]];
+  // No row: no network address was found.
+  const [lines] = await hostApi.fetch_wifi_addresses();
+  $("wifi-no-address").classList.toggle("hidden", lines !== undefined);
+  const blocks = [[$("placing-qrcode"), "placing_line", "placing_qr"],
+    [$("reasons-qrcode"), "reasons_line", "reasons_qr"]];
   for (const [block, line, svg] of blocks) {
     block.replaceChildren();
-    if (!found) continue;
+    if (lines === undefined) continue;
     // The card line is shown as text; the host's SVG is the QR code's markup.
-    block.insertAdjacentHTML("beforeend", svg || "");
-    block.insertBefore(document.createTextNode(line || ""), block.firstChild);
+    block.insertAdjacentHTML("beforeend", lines[svg]);
+    block.insertBefore(document.createTextNode(lines[line]), block.firstChild);
   }
   showJudgesCode(noContest() ? "" : await hostApi.fetch_judges_code());
 });

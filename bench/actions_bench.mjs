@@ -10,13 +10,13 @@
 // in Chromium, by typing its path into the window's file dialog) and goes
 // through: open; show each section; Individual Scores; sort each of its
 // columns, and the last one again; Rankings; Reports; Export CSV; a save
-// on each setup section and on Placings (an entry loaded from its first
+// on each setup section and on Placings (an entry loaded from its second
 // row and saved unchanged).
 //
 // Chromium: RINGTALLY_HOST (default build/ringtally-host) and the page in
 // $RINGTALLY_UI_DIR (default build/ui). Window: $RINGTALLY_APP (default
-// build/ringtally), under Xvfb through WebKitWebDriver, on port 56780: run
-// it with no other ringtally on the machine. Prints one line per action
+// build/ringtally), under Xvfb through WebKitWebDriver, serving its cards
+// on a free port of its own. Prints one line per action
 // and run, then the medians as a table.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -24,6 +24,7 @@ import path from 'node:path';
 import { launchBrowser, openPage } from '../tests/browser/host_bridge.mjs';
 import { PLACINGS, largestContestPayloads, postAllSource, refusals } from '../tests/browser/largest_contest.mjs';
 import { Desk, sourceDir, until } from '../tests/contest_day/window_session.mjs';
+import { freePort } from '../tests/window/display.mjs';
 import { probeSource } from './frame_probe.mjs';
 
 const which = process.argv[2] ?? 'both';
@@ -61,12 +62,12 @@ function sortAction(column, direction) {
 }
 
 // A save of the second row's entry, unchanged: the section refreshes its
-// tables and resets its form (the hidden number back to "none"). (The
-// first class's cuts, 100, are ones the page would refuse.)
+// tables and resets its form (the hidden number back to "none"). Not on
+// Contestants: at 12 contestants the host refuses every contestant save,
+// renames too, so the largest contest has none to time.
 const SAVES = [
   ['divisions', 'divisions-body', 'division-number-inp', 'save-division-btn'],
   ['teams', 'teams-body', 'team-number-inp', 'save-team-btn'],
-  ['contestants', 'contestants-body', 'contestant-number-inp', 'save-contestant-btn'],
   ['class-types', 'class-types-body', 'class-type-number-inp', 'save-class-type-btn'],
   ['classes', 'classes-body', 'class-number-inp', 'save-class-btn'],
   ['placings', 'placings-body', 'placing-number-inp', 'save-placing-btn'],
@@ -105,8 +106,17 @@ function actions() {
     list.push({ name: `show ${page} for a save`, action: nav(page), finished: always, unreported: true });
     list.push({
       name: `save on ${page}`,
-      action: `() => { document.querySelector('#${body} tr:nth-child(2)').click(); document.getElementById('${save}').click(); }`,
-      finished: `() => document.getElementById('${number}').value === 'none'`,
+      // The row may load its entry after a reply (a section whose form
+      // needs its lists first): the save waits for the entry's number.
+      action: `() => { window.__saved = false;
+        document.querySelector('#${body} tr:nth-child(2)').click();
+        const save = () => {
+          if (document.getElementById('${number}').value === 'none') return setTimeout(save, 0);
+          document.getElementById('${save}').click();
+          window.__saved = true;
+        };
+        save(); }`,
+      finished: `() => window.__saved && document.getElementById('${number}').value === 'none'`,
     });
   }
   return list;
@@ -205,9 +215,10 @@ async function inChromium() {
 
 async function inWindow() {
   const desk = await Desk.start('ringtally-actions-bench-');
+  const cardArgs = ['--card-port', String(await freePort())];
   const figures = new Figures('window');
   try {
-    let session = await desk.open();
+    let session = await desk.open(cardArgs);
     await session.command('POST', '/timeouts', { script: 300000 });
     await session.waitFor('the main page', "document.readyState === 'complete'", 20000);
     await session.type('#contest-name-inp', CONTEST);
@@ -224,7 +235,7 @@ async function inWindow() {
     await stop();
     const file = path.join(desk.desktop, CONTEST, 'contest.db');
     for (let run = 1; run <= runs; run += 1) {
-      session = await desk.open();
+      session = await desk.open(cardArgs);
       await session.command('POST', '/timeouts', { script: 300000 });
       await session.waitFor('the main page', "document.readyState === 'complete'", 20000);
       // Wait for the page's own start-up question to be answered.

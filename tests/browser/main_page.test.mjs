@@ -1200,6 +1200,40 @@ describe('the largest contest', () => {
     assert.equal(await s.page.$$eval('#indiv-scores-table th[aria-sort], #indiv-scores-table th[data-sorted]', (ths) => ths.length), 0);
   });
 
+  test('a sort writes its first group at once and the rest between frames; a printout or the next sort finishes it first', async () => {
+    await show('individual-scores');
+    const host = lastAnswer('fetch_indiv_scores', 8);
+    const byTotal = host.map((row, i) => [row, i]).sort(([a, i], [b, j]) => Number(a[7]) - Number(b[7]) || i - j)
+      .map(([row]) => row);
+    const sortBy = (header) => s.page.evaluate((selector) => {
+      const table = document.getElementById('indiv-scores-table');
+      const texts = () => Array.from(table.querySelectorAll('tbody tr'), (tr) => Array.from(tr.cells, (td) => td.textContent));
+      table.querySelector(selector).dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+      const busy = table.getAttribute('aria-busy');
+      const first = texts();
+      window.dispatchEvent(new Event('beforeprint'));
+      const printed = texts();
+      window.dispatchEvent(new Event('afterprint'));
+      return { busy, first, printed, busyAfter: table.getAttribute('aria-busy') };
+    }, header);
+    const seen = await sortBy('thead th:nth-child(8)');
+    assert.equal(seen.busy, 'true');
+    assert.deepEqual(seen.first.slice(0, 100), byTotal.slice(0, 100));
+    assert.notDeepEqual(seen.first, byTotal, 'the rows past the first group follow later');
+    assert.deepEqual(seen.printed, byTotal, 'a printout holds every row in the new order');
+    assert.equal(seen.busyAfter, null);
+    // Two presses in one task: the second reverses the first's whole order.
+    await s.page.evaluate(() => {
+      const th = document.querySelector('#indiv-scores-table thead th:nth-child(4)');
+      th.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+      th.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+    });
+    await s.settle();
+    const byClass = byTotal.map((row, i) => [row, i]).sort(([a, i], [b, j]) => Number(a[3]) - Number(b[3]) || i - j)
+      .map(([row]) => row);
+    assert.deepEqual(await allRows('indiv-scores-table'), byClass.reverse());
+  });
+
   test('Placings: a sort keeps each row with its entry, and a row far down loads it', async () => {
     await show('placings');
     await press(s, '#refresh-placings-table-btn');

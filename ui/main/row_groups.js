@@ -164,6 +164,13 @@ const RowGroups = {
       table, first, items, make, long, next: 0, existing: tableRows(table), groups: [first, ...laterGroups(first)],
       looks: long ? looksOf(table, first) : null, widths: long ? headerWidths(table) : null
     };
+    this.slices(fill);
+  },
+
+  // Puts `fill`'s first group in now and the rest a slice at a time, the
+  // table marked aria-busy until the last is in.
+  slices(fill) {
+    const { table, first, items } = fill;
     first._fill = fill;
     this.put(fill, Math.min(GROUP_ROWS, items.length));
     if (fill.next === items.length) {
@@ -178,7 +185,6 @@ const RowGroups = {
         this.put(fill, Math.min(fill.next + GROUP_ROWS, items.length));
       }
       if (fill.next < items.length) {
-        this.applyWidths(fill);
         setTimeout(step, 0);
       } else {
         this.finish(fill);
@@ -198,6 +204,11 @@ const RowGroups = {
   // Writes the items up to `end` into the rows at their places, or adds
   // them; the table turns long with its first group.
   put(fill, end) {
+    if (fill.rewrite) {
+      for (let i = fill.next; i < end; i += 1) writeRow(fill.existing[i], fill.items[i]);
+      fill.next = end;
+      return;
+    }
     if (fill.next === 0) {
       fill.table.classList.toggle("long-table", fill.long || fill.existing.length > GROUP_ROWS);
     }
@@ -250,6 +261,13 @@ const RowGroups = {
   // groups not yet laid out are.
   finish(fill) {
     const { table, first, items, groups } = fill;
+    if (fill.rewrite) {
+      // The focus stays with what the focused row showed.
+      if (fill.focused >= 0) fill.existing[fill.focused].focus({ preventScroll: true });
+      first._fill = null;
+      table.removeAttribute("aria-busy");
+      return;
+    }
     for (const row of fill.existing.slice(items.length)) row.remove();
     const used = Math.max(1, Math.ceil(items.length / GROUP_ROWS));
     for (const group of groups.slice(used)) group.remove();
@@ -272,19 +290,18 @@ const RowGroups = {
   },
 
   // Shows the rows of `first`'s table in the order of `rows` (the same
-  // rows), at once; the columns keep their widths. Each row's texts and
-  // attributes are written into the row at its new place; where a row holds
-  // more than text, the rows themselves are moved instead.
+  // rows); the columns keep their widths. Each row's texts and attributes
+  // are written into the row at its new place, the first group at once and
+  // the rest a slice at a time as a fill goes in; where a row holds more
+  // than text, the rows themselves are moved instead, at once.
   reorder(first, rows) {
     this.complete(first);
     const table = first.parentNode;
     const places = tableRows(table);
     const data = rows.map(readRow);
     if (data.every((d) => d !== null)) {
-      places.forEach((row, i) => writeRow(row, data[i]));
-      // The focus stays with what the focused row showed.
-      const focused = rows.indexOf(document.activeElement);
-      if (focused >= 0) places[focused].focus({ preventScroll: true });
+      this.slices({ rewrite: true, table, first, items: data, existing: places, next: 0,
+        focused: rows.indexOf(document.activeElement) });
       return;
     }
     const groups = [first, ...laterGroups(first)];

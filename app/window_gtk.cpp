@@ -220,11 +220,6 @@ bool GtkDesktopWindow::build(std::string* failure) {
     *failure = "Call to CreateWindow failed!";
     return false;
   }
-  // A page of forms and tables gains nothing from accelerated compositing;
-  // under software rendering (no GPU: a virtual machine, Xvfb) its GL
-  // surfaces cost the web process some 75 MB and the start about 0.2 s.
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view_)),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);

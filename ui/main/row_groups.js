@@ -205,7 +205,17 @@ const RowGroups = {
   // them; the table turns long with its first group.
   put(fill, end) {
     if (fill.rewrite) {
-      for (let i = fill.next; i < end; i += 1) writeRow(fill.existing[i], fill.items[i]);
+      // A row's texts are read when they are first needed: to be written
+      // elsewhere, or just before the row is written over.
+      const saved = fill.saved;
+      for (let i = fill.next; i < end; i += 1) {
+        const place = fill.existing[i];
+        const source = fill.items[i];
+        if (place === source) continue;
+        const data = saved.get(source) || readRow(source);
+        if (!saved.has(place)) saved.set(place, readRow(place));
+        writeRow(place, data);
+      }
       fill.next = end;
       return;
     }
@@ -298,9 +308,8 @@ const RowGroups = {
     this.complete(first);
     const table = first.parentNode;
     const places = tableRows(table);
-    const data = rows.map(readRow);
-    if (data.every((d) => d !== null)) {
-      this.slices({ rewrite: true, table, first, items: data, existing: places, next: 0,
+    if (places.every((row) => Array.prototype.every.call(row.cells, isTextCell))) {
+      this.slices({ rewrite: true, table, first, items: rows, existing: places, next: 0, saved: new Map(),
         focused: rows.indexOf(document.activeElement) });
       return;
     }

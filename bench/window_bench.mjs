@@ -8,9 +8,11 @@
 // then, two seconds after that, sums the resident memory of the application
 // and its WebKit processes from /proc. Prints every run and the medians, and
 // then the memory of one start without automation, as an organiser starts it.
-// Uses port 56780 (the application's own): run it with no other ringtally.
+// The window serves its cards on a free port of its own (--card-port), so
+// other ringtally programs on the machine do not matter.
 import { spawn } from 'node:child_process';
 import { Desk, appBinary, residentSetOfTree, sleep, until } from '../tests/contest_day/window_session.mjs';
+import { freePort } from '../tests/window/display.mjs';
 
 const runs = Number(process.argv[2] ?? 7);
 const SETTLE_MS = 2000;
@@ -23,10 +25,11 @@ const median = (values) => {
 const mb = (kb) => (kb / 1024).toFixed(1);
 
 const desk = await Desk.start('ringtally-window-bench-');
+const cardPort = await freePort();
 const results = [];
 try {
   for (let run = 1; run <= runs; ++run) {
-    const session = await desk.open();
+    const session = await desk.open(['--card-port', String(cardPort)]);
     const timing = await until('the page to be ready', async () => {
       // Navigation Timing Level 1: epoch milliseconds, the launcher's clock.
       return session.js(`const t = performance.timing;
@@ -62,7 +65,7 @@ try {
 
   // The same memory figure without automation, as the organiser starts it:
   // the window shown, the card server up, then the same settling time.
-  const plain = spawn(appBinary(), [], { env: desk.env, stdio: 'ignore' });
+  const plain = spawn(appBinary(), ['--card-port', String(cardPort)], { env: desk.env, stdio: 'ignore' });
   const plainExit = new Promise((resolve) => plain.on('exit', (code) => resolve(code)));
   try {
     await until('the plain window', () => {
@@ -72,7 +75,7 @@ try {
         return false;  // xdotool answers 1 while nothing matches
       }
     }, 20000);
-    await until('the card server', () => fetch('http://127.0.0.1:56780/health').then((r) => r.ok, () => false));
+    await until('the card server', () => fetch(`http://127.0.0.1:${cardPort}/health`).then((r) => r.ok, () => false));
     await sleep(median(results.map((r) => r.readyMs)) + SETTLE_MS);
     const memory = residentSetOfTree(plain.pid);
     console.log(`without automation: RSS ${mb(memory.totalKb)} MB ` +

@@ -3,33 +3,14 @@
 #include <algorithm>
 #include <array>
 
-#include "commands/arguments.h"
+#include "commands/rows.h"
 #include "scoring/placing_score.h"
-#include "scoring/sentences.h"
 #include "store/database.h"
 
 namespace {
 
-const char kOfficialResultSql[] = "SELECT placing, cuts FROM classes WHERE id = ?;";
-
-struct OfficialResult {
-  bool found = false;
-  bool complete = false;  // both the placing and the cuts are set
-  int placing = 0;
-  int cuts = 0;
-};
-
-OfficialResult official_result(int id) {
-  Statement statement(kOfficialResultSql);
-  statement.bind_int(1, id);
-  OfficialResult result;
-  if (!statement.step()) return result;
-  result.found = true;
-  result.complete = !statement.column_is_null(0) && !statement.column_is_null(1);
-  result.placing = statement.column_int(0);
-  result.cuts = statement.column_int(1);
-  return result;
-}
+const char kScoredClassesSql[] =
+    "SELECT id, placing, cuts FROM classes WHERE placing IS NOT NULL AND cuts IS NOT NULL ORDER BY id;";
 
 }  // namespace
 
@@ -46,16 +27,18 @@ std::vector<ClassKeyRow> class_key(int official, int cuts) {
   return key;
 }
 
-std::string fetch_class_key(const std::string& argument) {
-  const int class_id =
-      read_arguments(Command::fetch_class_key, argument)[arg::fetch_class_key::class_id];
-  const OfficialResult official = official_result(class_id);
-  if (!official.found) return kNoClassWithNumber;
-  if (!official.complete) return kNoOfficialResult;
+std::string fetch_class_keys(const std::string&) {
+  Statement statement(kScoredClassesSql);
+  Row row(Command::fetch_class_keys);
   std::string result;
-  for (const ClassKeyRow& row : class_key(official.placing, official.cuts)) {
-    if (!result.empty()) result += kFieldSeparator;
-    result += std::to_string(row.placing) + kFieldSeparator + std::to_string(row.score);
+  while (statement.step()) {
+    row["class_id"] = std::to_string(statement.column_int(0));
+    for (const ClassKeyRow& key_row : class_key(statement.column_int(1), statement.column_int(2))) {
+      row["placing"] = std::to_string(key_row.placing);
+      row["score"] = std::to_string(key_row.score);
+      if (!result.empty()) result += kFieldSeparator;
+      result += row.text();
+    }
   }
   return result;
 }

@@ -15,9 +15,9 @@ struct ClassKeyRow {
 // are accepted (see score_placing for what unusual values mean).
 std::vector<ClassKeyRow> class_key(int official, int cuts);
 
-// Command: the argument is a class id. Answers a FieldList of 24 rows
-// "placing, placing score" in class_key's order, or kNoClassWithNumber for
-// an unknown id and kNoOfficialResult when its placing or cuts are unset
-// (scoring/sentences.h). Reads only; raises DatabaseNotOpen with no contest
-// open and ArgumentRefused for an argument that is not a Number.
-std::string fetch_class_key(const std::string& class_id);
+// Command, no argument. Answers the key of every class that has both an
+// official placing and cuts, in one FieldList of fetch_class_keys rows
+// "class id, placing, placing score": the classes by id, each with its 24
+// rows in class_key's order; "" when no class has both. Reads only; raises
+// DatabaseNotOpen with no contest open.
+std::string fetch_class_keys(const std::string& ignored);

@@ -71,57 +71,52 @@ TEST(ClassKey, WorkedKeyStartsWithTheOfficialAndBreaksTiesByPlacing) {
   EXPECT_EQ(key.back().score, 15);
 }
 
-class ClassKeyCommand : public ::testing::Test {
+class ClassKeysCommand : public ::testing::Test {
  protected:
   OpenContest contest;
-  int id_count = 0;
 };
 
-TEST_F(ClassKeyCommand, AnswersTheKeyAsPlacingAndScoreRows) {
-  const int type = add_class_type("Beef");
-  for (const Official& o : kOfficials) {
-    const int id = add_class(type, "C" + std::to_string(id_count++), o.placing, o.cuts);
-    std::vector<std::string> expected;
-    for (const ClassKeyRow& row : class_key(o.placing, o.cuts)) {
-      expected.push_back(std::to_string(row.placing));
-      expected.push_back(std::to_string(row.score));
-    }
-    EXPECT_EQ(fetch_class_key(std::to_string(id)), fields(expected)) << id;
+// The rows one class adds to the answer: its id beside each row of its key.
+std::vector<std::string> key_rows(int id, const Official& o) {
+  std::vector<std::string> rows;
+  for (const ClassKeyRow& row : class_key(o.placing, o.cuts)) {
+    rows.push_back(std::to_string(id));
+    rows.push_back(std::to_string(row.placing));
+    rows.push_back(std::to_string(row.score));
   }
+  return rows;
 }
 
-TEST_F(ClassKeyCommand, RefusesBadNumbersUnknownClassesAndClassesWithoutAResult) {
-  const std::string kNotANumber = "ERROR:A number in this request is not valid.";
-  const int type = add_class_type("Sheep");
-  const int scored = add_class(type, "Scored", 1234, 253);
-  const int bare = add_class(type, "Bare", std::nullopt, std::nullopt);
-  const int no_cuts = add_class(type, "No cuts", 2143, std::nullopt);
-  const int no_placing = add_class(type, "No placing", std::nullopt, 253);
+TEST_F(ClassKeysCommand, AnswersEveryScoredClassByIdAndLeavesTheOthersOut) {
+  const int beef = add_class_type("Beef");
+  const int sheep = add_class_type("Sheep");
+  // Saved out of id order by type, and mixed with classes that lack a result.
+  std::vector<std::string> expected;
+  int n = 0;
+  for (const Official& o : kOfficials) {
+    const int id = add_class(n % 2 ? beef : sheep, "C" + std::to_string(n), o.placing, o.cuts);
+    const std::vector<std::string> rows = key_rows(id, o);
+    expected.insert(expected.end(), rows.begin(), rows.end());
+    if (n++ == 2) {
+      add_class(beef, "Bare", std::nullopt, std::nullopt);
+      add_class(sheep, "No cuts", 2143, std::nullopt);
+      add_class(beef, "No placing", std::nullopt, 253);
+    }
+  }
   const std::string snapshot = query_text("SELECT group_concat(timestamp) FROM classes;");
-  const struct {
-    std::string argument, answer;
-  } cases[] = {
-      {"", kNotANumber},
-      {"abc", kNotANumber},
-      {"-1", kNotANumber},
-      {"+1", kNotANumber},
-      {" 1", kNotANumber},
-      {"1.0", kNotANumber},
-      {"0", kNotANumber},
-      {std::to_string(scored) + "\x1f" "2", kNotANumber},
-      {std::string(300, '9'), kNotANumber},
-      {"999999999", "ERROR:There is no class with this number."},
-      {std::to_string(bare), "ERROR:This class has no official placing and cuts."},
-      {std::to_string(no_cuts), "ERROR:This class has no official placing and cuts."},
-      {std::to_string(no_placing), "ERROR:This class has no official placing and cuts."},
-  };
-  for (const auto& c : cases) EXPECT_EQ(answer_of(fetch_class_key, c.argument), c.answer) << c.argument;
-  EXPECT_EQ(split_listing(fetch_class_key(std::to_string(scored))).size(), 48u);
-  EXPECT_EQ(query_text("SELECT group_concat(timestamp) FROM classes;"), snapshot);
+  EXPECT_EQ(fetch_class_keys(""), fields(expected));
+  EXPECT_EQ(split_listing(fetch_class_keys("")).size(), 3u * 24u * std::size(kOfficials));
+  EXPECT_EQ(query_text("SELECT group_concat(timestamp) FROM classes;"), snapshot) << "nothing is written";
 }
 
-TEST(ClassKeyWithoutContest, RaisesDatabaseNotOpen) {
-  EXPECT_THROW(fetch_class_key("1"), DatabaseNotOpen);
+TEST_F(ClassKeysCommand, WithoutAScoredClassTheAnswerIsEmpty) {
+  EXPECT_EQ(fetch_class_keys(""), "");
+  add_class(add_class_type("Swine"), "Bare", std::nullopt, 253);
+  EXPECT_EQ(fetch_class_keys(""), "");
+}
+
+TEST(ClassKeysWithoutContest, RaisesDatabaseNotOpen) {
+  EXPECT_THROW(fetch_class_keys(""), DatabaseNotOpen);
 }
 
 }  // namespace

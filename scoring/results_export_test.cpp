@@ -588,7 +588,7 @@ TEST(ResultsExportWithoutContest, AnswersThatNoContestIsOpen) {
   CommandTable table;
   initialize_functions(table);
   for (const char* payload : {"export_results:", "open_results_folder:", "fetch_score_sheets:",
-                              "fetch_class_key:1"})
+                              "fetch_class_keys:"})
     EXPECT_EQ(run_command(table, payload), "ERROR:A contest is not open.") << payload;
 }
 

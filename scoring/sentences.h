@@ -3,10 +3,6 @@
 #pragma once
 #include <string>
 
-// ---- Class keys.
-inline constexpr char kNoClassWithNumber[] = "ERROR:There is no class with this number.";
-inline constexpr char kNoOfficialResult[] = "ERROR:This class has no official placing and cuts.";
-
 // ---- Awards.
 inline constexpr char kTieBrokenOnReasons[] = "tie broken on reasons";
 inline constexpr char kTieBrokenOnPlacingTotal[] =

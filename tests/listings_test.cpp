@@ -83,7 +83,6 @@ void expect_rows_of(Command command, const std::string& answer) {
 TEST_F(Listings, EveryListingAnswersWholeRowsOfItsFieldsEachOfItsKind) {
   // The arguments of the listings that take one.
   const std::map<std::string, std::string> arguments = {
-      {"fetch_class_key", "1"},
       {"fetch_judging_card", "2011"},
       {"fetch_reasons_sheets", "1"},
       {"fetch_awards", "10"},

@@ -13,6 +13,7 @@ import { fileURLToPath } from 'node:url';
 
 import { CardHost, hostExecutable } from './card_host.mjs';
 import { launchBrowser, openPage } from './host_bridge.mjs';
+import { buildLargestContest, pageIsFilled } from './largest_contest.mjs';
 import {
   createContest, go, press, saveClass, saveClassType, saveContestants, saveDivision, savePlacing, saveTeam,
 } from './main_helpers.mjs';
@@ -194,6 +195,42 @@ describe('the organiser\'s page', () => {
       }
     }
     assert.deepEqual(unnamed, []);
+  });
+});
+
+describe('the organiser\'s page with the largest contest', () => {
+  let browser;
+  let session;
+  before(async () => {
+    browser = await launchBrowser();
+    session = await openPage(browser, { viewport: { width: 1040, height: 700 } });
+    session.page.setDefaultTimeout(60000);
+    await buildLargestContest(session, 'Audit Largest');
+  });
+  after(async () => {
+    if (session) assert.deepEqual(session.pageErrors, []);
+    await session?.close();
+    await browser?.close();
+  });
+
+  test('every section passes the audit with 2,400 placings in its tables', async () => {
+    const SECTIONS = ['contest', 'divisions', 'teams', 'contestants', 'class-types', 'classes', 'wifi', 'placings',
+      'individual-scores', 'rankings', 'reports', 'about'];
+    const failures = [];
+    for (const id of SECTIONS) {
+      await go(session, id);
+      await session.page.waitForFunction(pageIsFilled);
+      // Scrolling boxes are told apart once laid out.
+      await session.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+      if (!await session.page.evaluate(() => Boolean(window.axe))) await session.page.addScriptTag({ content: AXE_SOURCE });
+      // The shown section and the navigation: the rest is hidden.
+      const results = await session.page.evaluate(() => window.axe.run({ include: [['nav'], ['section.active']] },
+        { resultTypes: ['violations'] }));
+      const verdict = judge(results);
+      record(`main-largest/${id}`, verdict);
+      failures.push(...verdict.blocking.map((line) => `${id}: ${line}`));
+    }
+    assert.deepEqual(failures, []);
   });
 });
 

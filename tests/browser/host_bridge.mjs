@@ -124,8 +124,9 @@ export async function openPage(browser, options = {}) {
   if (options.beforeLoad) await options.beforeLoad(page);
   await page.goto('file://' + path.join(uiDir, options.file || 'main.html'));
 
-  // Waits until every message the page sent has had its reply delivered and
-  // the page has had a chance to send the next one of its flow.
+  // Waits until every message the page sent has had its reply delivered,
+  // the page has had a chance to send the next one of its flow, and nothing
+  // is still going in (a long table or section is marked aria-busy meanwhile).
   session.settle = async (timeoutMs = 15000) => {
     const deadline = Date.now() + timeoutMs;
     let quiet = 0;
@@ -134,9 +135,10 @@ export async function openPage(browser, options = {}) {
         throw new Error(`page did not settle: sent ${session.sent.length}, answered ${session.replies.length}`);
       }
       await delivery;
-      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 15)));
+      const busy = await page.evaluate(() => new Promise((resolve) =>
+        setTimeout(() => resolve(document.querySelector('[aria-busy="true"]') !== null), 15)));
       const answered = session.replies.length + session.unanswered;
-      quiet = session.sent.length === answered ? quiet + 1 : 0;
+      quiet = session.sent.length === answered && !busy ? quiet + 1 : 0;
     }
   };
 

@@ -7,6 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { launchBrowser, openPage } from './host_bridge.mjs';
+import { PLACINGS, buildLargestContest, pageIsFilled } from './largest_contest.mjs';
 import { rows, textOf, valueOf } from './main_helpers.mjs';
 
 let browser;
@@ -221,5 +222,71 @@ describe('the organiser\'s page by keyboard', () => {
     // The shown section's link says so.
     await openSection(session, 'about');
     assert.deepEqual(await session.page.$$eval('nav a[aria-current="page"]', (as) => as.map((a) => a.dataset.page)), ['about']);
+  });
+});
+
+describe('sorting by keyboard on the largest contest', () => {
+  let session;
+  before(async () => {
+    session = await openPage(browser, { viewport: { width: 1040, height: 700 } });
+    session.page.setDefaultTimeout(30000);
+    await buildLargestContest(session);
+  });
+  after(async () => { await session?.close(); });
+
+  const headers = () => session.page.$$eval('#indiv-scores-table th', (ths) =>
+    ths.map((th) => [th.getAttribute('aria-sort'), th.dataset.sortedDirection ?? null]));
+  const totals = async () => (await rows(session, '#indiv-scores-table tbody')).map((r) => Number(r[7]));
+
+  test('a header is a button: Enter sorts ascending, Space reverses, aria-sort says which, the focus stays', async () => {
+    await openSection(session, 'individual-scores');
+    await session.page.waitForFunction(pageIsFilled);
+    // Each sortable header is a button named by its text.
+    const buttons = await session.page.$$eval('#indiv-scores-table th', (ths) =>
+      ths.map((th) => { const b = th.querySelector('button'); return b && [b.type, b.textContent === th.textContent]; }));
+    assert.deepEqual(buttons, Array(8).fill(['button', true]));
+    await tabTo(session, '#indiv-scores-table th:nth-child(8) button');
+    await press(session, 'Enter');
+    await session.page.waitForFunction(pageIsFilled);
+    const ascending = await totals();
+    assert.equal(ascending.length, PLACINGS);
+    assert.deepEqual(ascending, [...ascending].sort((a, b) => a - b));
+    assert.deepEqual(await headers(), [...Array(7).fill([null, null]), ['ascending', 'ascending']]);
+    await press(session, 'Space');
+    assert.deepEqual(await totals(), [...ascending].reverse());
+    assert.deepEqual(await headers(), [...Array(7).fill([null, null]), ['descending', 'descending']]);
+    assert.equal(await session.page.evaluate(() => document.activeElement.closest('th').cellIndex), 7);
+    // Another header: its own first direction.
+    await session.page.keyboard.press('Shift+Tab');
+    await press(session, 'Enter');
+    assert.deepEqual((await headers()).slice(6), [['ascending', 'ascending'], [null, null]]);
+    assert.deepEqual(session.pageErrors, []);
+  });
+
+  test('a table that scrolls in its box is a Tab stop, and the arrow keys scroll it', async () => {
+    // The page filled the section's tables as the contest opened.
+    await openSection(session, 'placings');
+    await session.page.waitForFunction(pageIsFilled);
+    // The grid follows the tables it is built from; a box is checked once
+    // laid out.
+    await session.page.waitForFunction(() => document.getElementById('placings-grid-body').rows.length === 12);
+    await session.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    // The placings, their counts (12 rows) and the grid scroll in their
+    // boxes; the card log (empty) does not.
+    const stops = await session.page.$$eval('#placings .table-container, #placings-grid', (boxes) =>
+      boxes.map((box) => [box.getAttribute('aria-label'), box.getAttribute('role'), box.tabIndex]));
+    assert.deepEqual(stops, [['Placings table', 'region', 0], ['Placing counts table', 'region', 0],
+      ['Placings grid', 'region', 0], ['Card log table', 'region', -1]]);
+    // From the form, Tab reaches the placings box before its rows.
+    await tabTo(session, '[aria-label="Placings table"]');
+    const scrolled = () => session.page.$eval('[aria-label="Placings table"]', (box) => box.scrollTop);
+    assert.equal(await scrolled(), 0);
+    await session.page.keyboard.press('PageDown');
+    await session.page.waitForFunction(() => document.querySelector('[aria-label="Placings table"]').scrollTop > 0);
+    // The grid lies past 2,400 rows and 200 headers, each a stop of its own:
+    // the box itself takes the focus, and the arrows scroll it sideways.
+    await session.page.focus('#placings-grid');
+    await session.page.keyboard.press('ArrowRight');
+    await session.page.waitForFunction(() => document.getElementById('placings-grid').scrollLeft > 0);
   });
 });

@@ -2,11 +2,13 @@
 // ringtally-host (or, where a reply has to be made up, a scripted one).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launchBrowser, uiDir } from './host_bridge.mjs';
+import { launchBrowser, openPage, uiDir } from './host_bridge.mjs';
+import { PLACINGS, buildLargestContest, pageIsFilled } from './largest_contest.mjs';
 import { postWithHeaders } from './card_host.mjs';
 import {
   withOpenPage,
@@ -997,44 +999,43 @@ describe('markup in field texts', () => {
 
 describe('sortable tables', () => {
   test('a long scores table: every row arrives, and a sort or a printout right away takes them all', async () => {
-    // More rows than the page shows before its first paint: the rest follow.
-    const many = Array.from({ length: 450 }, (_, i) =>
-      [`C${String(i).padStart(3, '0')}`, String(1011 + i), 'Angus', '1', '1234', String(i % 51), '0', String(i % 51)]);
-    const result = many.flat().join(SEP);
-    const inHostOrder = many.map((r) => r[0]);
-    const byTotal = [...many].sort((a, b) => Number(a[7]) - Number(b[7])).map((r) => r[0]);
-    await withPage({ respond: scriptedHost({ fetch_indiv_scores: () => result }) }, async (s) => {
+    // More rows than the page puts in before its first paint: the rest
+    // follow. Each visit is answered with other scores, so that the refill
+    // rewrites the rows already there.
+    const scores = (visit) => Array.from({ length: 450 }, (_, i) =>
+      [`C${String(i).padStart(3, '0')}`, String(1011 + i), 'Angus', '1', '1234', String((i * visit) % 51), '0',
+        String((i * visit) % 51)]);
+    let visit = 0;
+    const answer = () => scores(++visit).flat().join(SEP);
+    const all = '#indiv-scores-table tbody';
+    await withPage({ respond: scriptedHost({ fetch_indiv_scores: answer }) }, async (s) => {
+      // In the page: visits Individual Scores and, at the first change the
+      // refill makes (before any frame), notes whether rows are still
+      // waiting and sorts by Total Score or starts a printout.
+      const atFirstChange = (then) => s.page.evaluate((then) => new Promise((resolve) => {
+        const table = document.getElementById('indiv-scores-table');
+        const observer = new MutationObserver(() => {
+          observer.disconnect();
+          const waiting = table.getAttribute('aria-busy') === 'true';
+          if (then === 'sort') table.querySelector('th:nth-child(8)').dispatchEvent(new PointerEvent('pointerdown'));
+          else window.dispatchEvent(new Event('beforeprint'));
+          resolve(waiting);
+        });
+        observer.observe(table, { childList: true, subtree: true, characterData: true });
+        document.querySelector('nav a[data-page="individual-scores"]').click();
+      }), then);
       await press(s, '#open-contest-btn');
       await go(s, 'individual-scores');
-      assert.deepEqual(await rows(s, 'indiv-scores-body'), many);
+      assert.deepEqual(await rows(s, all), scores(1));
 
-      // A sort, and below a printout, in the same task as the refill: before any frame.
-      await s.page.evaluate(() => new Promise((resolve) => {
-        const body = document.getElementById('indiv-scores-body');
-        const observer = new MutationObserver(() => {
-          observer.disconnect();
-          document.querySelector('#indiv-scores-table th:nth-child(8)').dispatchEvent(new PointerEvent('pointerdown'));
-          resolve();
-        });
-        observer.observe(body, { childList: true });
-        document.querySelector('nav a[data-page="individual-scores"]').click();
-      }));
-      await s.page.waitForFunction((n) => document.getElementById('indiv-scores-body').rows.length === n, many.length);
-      assert.deepEqual((await rows(s, 'indiv-scores-body')).map((r) => r[0]), byTotal,
-        'a sort takes the rows not yet shown');
-      const beforePrint = await s.page.evaluate(() => new Promise((resolve) => {
-        const body = document.getElementById('indiv-scores-body');
-        const observer = new MutationObserver(() => {
-          observer.disconnect();
-          const shown = body.rows.length;
-          window.dispatchEvent(new Event('beforeprint'));
-          resolve([shown, Array.from(body.rows, (row) => row.cells[0].textContent)]);
-        });
-        observer.observe(body, { childList: true });
-        document.querySelector('nav a[data-page="individual-scores"]').click();
-      }));
-      assert.ok(beforePrint[0] < many.length, 'the first rows go in before the rest');
-      assert.deepEqual(beforePrint[1], inHostOrder, 'a printout takes every row, in order');
+      assert.equal(await atFirstChange('sort'), true, 'rows were still waiting when the sort began');
+      await s.page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'));
+      const byTotal = [...scores(2)].sort((a, b) => Number(a[7]) - Number(b[7]));
+      assert.deepEqual(await rows(s, all), byTotal, 'a sort takes the rows not yet shown');
+
+      assert.equal(await atFirstChange('print'), true, 'rows were still waiting when the printout began');
+      assert.deepEqual(await rows(s, all), scores(3), 'a printout takes every row, in order');
+      assert.equal(await s.page.$$eval('[aria-busy="true"]', (els) => els.length), 0);
     });
   });
 
@@ -1114,6 +1115,190 @@ describe('sortable tables', () => {
       await press(s, header(1));
       assert.deepEqual(await rows(s, 'divisions-body'), []);
     });
+  });
+});
+
+describe('the largest contest', () => {
+  // One page and host for the lot: building the contest takes a while.
+  let s;
+  before(async () => {
+    s = await openPage(browser, { viewport: { width: 1040, height: 700 } });
+    s.page.setDefaultTimeout(30000);
+    await buildLargestContest(s);
+  });
+  after(async () => {
+    if (s) assert.deepEqual(s.pageErrors, []);
+    await s?.close();
+  });
+
+  // The entries of the host's last answer to `command`, `size` fields each.
+  function lastAnswer(command, size) {
+    const asked = s.sent.filter((text) => text.includes(`:${command}:`)).pop();
+    const id = asked.slice(0, asked.indexOf(':'));
+    const reply = s.replies.find((text) => text.startsWith(`${id}:`)).slice(id.length + 1);
+    const fields = reply.split(SEP);
+    return Array.from({ length: fields.length / size }, (_, i) => fields.slice(i * size, (i + 1) * size));
+  }
+  const allRows = (table) => rows(s, `#${table} tbody`);
+  async function show(section) {
+    await go(s, section);
+    await s.page.waitForFunction(pageIsFilled);
+  }
+
+  test('Individual Scores: every row in the host\'s order, laid out in groups, and an off-screen row found', async () => {
+    await show('individual-scores');
+    const scores = lastAnswer('fetch_indiv_scores', 8);
+    assert.equal(scores.length, PLACINGS);
+    assert.deepEqual(await allRows('indiv-scores-table'), scores);
+    const layout = await s.page.$eval('#indiv-scores-table', (t) => [t.classList.contains('long-table'), t.tBodies.length,
+      t.tBodies[0].id, getComputedStyle(t.tBodies[1]).contentVisibility]);
+    assert.deepEqual(layout, [true, PLACINGS / 100, 'indiv-scores-body', 'auto']);
+    // Every cell shows its whole text on one line: the measured widths fit.
+    const cut = await s.page.$$eval('#indiv-scores-table tbody tr:nth-child(-n+30) td',
+      (tds) => tds.filter((td) => td.scrollWidth > td.clientWidth + 1).map((td) => td.textContent));
+    assert.deepEqual(cut, []);
+    // Find (window.find, what Ctrl+F runs on) reaches a row far below the
+    // screen, in a group not yet laid out.
+    const found = await s.page.evaluate(() => {
+      document.querySelector('main').scrollTop = 0;
+      const rows = Array.from(document.querySelectorAll('#indiv-scores-table tbody tr'));
+      const text = rows[rows.length - 1].cells[2].textContent;
+      const hit = window.find(text, true, false, true);
+      const row = getSelection().anchorNode.parentElement.closest('tr');
+      return { hit, selected: String(getSelection()), text, index: rows.indexOf(row), below: row.getBoundingClientRect().top > innerHeight };
+    });
+    assert.equal(found.hit, true);
+    assert.equal(found.selected, found.text);
+    assert.ok(found.index >= 100 && found.below, `the match is in row ${found.index}, off-screen`);
+  });
+
+  test('sorting every column of Individual Scores: the type found, ties in their present order, a second press reverses', async () => {
+    await show('individual-scores');
+    let expected = lastAnswer('fetch_indiv_scores', 8);
+    const collator = new Intl.Collator('en-US');
+    // A column's type comes from its first value: "Contestant 1" is a date
+    // to Chromium's date parser (as to node's, the same engine's).
+    const KEYS = {
+      numeric: (text) => Number(text),
+      date: (text) => Date.parse(text) || 0,
+    };
+    const typeOf = (text) => (/^[0-9]+$/.test(text) ? 'numeric' : Number.isNaN(Date.parse(text)) ? 'alpha' : 'date');
+    const COLUMNS = ['Contestant', 'No.', 'Class', 'No.', 'Placing', 'Placing Score', 'Reasons Score', 'Total Score'];
+    for (const [index, name] of COLUMNS.entries()) {
+      const key = KEYS[typeOf(expected[0][index])];
+      const compare = key ? (a, b) => key(a[index]) - key(b[index]) : (a, b) => collator.compare(a[index], b[index]);
+      expected = expected.map((row, i) => [row, i]).sort(([a, i], [b, j]) => compare(a, b) || i - j).map(([row]) => row);
+      await press(s, `#indiv-scores-table th:nth-child(${index + 1})`);
+      assert.deepEqual(await allRows('indiv-scores-table'), expected, `sorted by ${name}`);
+      assert.deepEqual(await s.page.$$eval('#indiv-scores-table th', (ths) => ths.map((th) => th.getAttribute('aria-sort'))),
+        COLUMNS.map((c, i) => (i === index ? 'ascending' : null)));
+    }
+    await press(s, '#indiv-scores-table th:nth-child(8)');
+    assert.deepEqual(await allRows('indiv-scores-table'), [...expected].reverse(), 'a second press reverses');
+    assert.equal(await s.page.$eval('#indiv-scores-table th:nth-child(8)', (th) => th.getAttribute('aria-sort')), 'descending');
+    // A new visit shows the host's order again, no header sorted.
+    await show('individual-scores');
+    assert.deepEqual(await allRows('indiv-scores-table'), lastAnswer('fetch_indiv_scores', 8));
+    assert.equal(await s.page.$$eval('#indiv-scores-table th[aria-sort], #indiv-scores-table th[data-sorted]', (ths) => ths.length), 0);
+  });
+
+  test('a sort writes its first group at once and the rest between frames; a printout or the next sort finishes it first', async () => {
+    await show('individual-scores');
+    const host = lastAnswer('fetch_indiv_scores', 8);
+    const byTotal = host.map((row, i) => [row, i]).sort(([a, i], [b, j]) => Number(a[7]) - Number(b[7]) || i - j)
+      .map(([row]) => row);
+    const sortBy = (header) => s.page.evaluate((selector) => {
+      const table = document.getElementById('indiv-scores-table');
+      const texts = () => Array.from(table.querySelectorAll('tbody tr'), (tr) => Array.from(tr.cells, (td) => td.textContent));
+      table.querySelector(selector).dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+      const busy = table.getAttribute('aria-busy');
+      const first = texts();
+      window.dispatchEvent(new Event('beforeprint'));
+      const printed = texts();
+      window.dispatchEvent(new Event('afterprint'));
+      return { busy, first, printed, busyAfter: table.getAttribute('aria-busy') };
+    }, header);
+    const seen = await sortBy('thead th:nth-child(8)');
+    assert.equal(seen.busy, 'true');
+    assert.deepEqual(seen.first.slice(0, 100), byTotal.slice(0, 100));
+    assert.notDeepEqual(seen.first, byTotal, 'the rows past the first group follow later');
+    assert.deepEqual(seen.printed, byTotal, 'a printout holds every row in the new order');
+    assert.equal(seen.busyAfter, null);
+    // Two presses in one task: the second reverses the first's whole order.
+    await s.page.evaluate(() => {
+      const th = document.querySelector('#indiv-scores-table thead th:nth-child(4)');
+      th.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+      th.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+    });
+    await s.settle();
+    const byClass = byTotal.map((row, i) => [row, i]).sort(([a, i], [b, j]) => Number(a[3]) - Number(b[3]) || i - j)
+      .map(([row]) => row);
+    assert.deepEqual(await allRows('indiv-scores-table'), byClass.reverse());
+  });
+
+  test('Placings: a sort keeps each row with its entry, and a row far down loads it', async () => {
+    await show('placings');
+    await press(s, '#refresh-placings-table-btn');
+    await s.page.waitForFunction(pageIsFilled);
+    const entries = new Map(lastAnswer('fetch_placings', 5).map(([id, ...cells]) => [id, cells]));
+    await press(s, '#placings-table th:nth-child(3)');
+    const shown = await s.page.$$eval('#placings-table tbody tr', (trs) => trs.map((tr) =>
+      [tr.dataset.number, Array.from(tr.cells, (td) => td.textContent), tr.tabIndex]));
+    assert.equal(shown.length, PLACINGS);
+    assert.deepEqual(shown.filter(([number, cells, tab]) => tab !== 0 || JSON.stringify(entries.get(number)) !== JSON.stringify(cells)), []);
+    assert.deepEqual(shown.map(([, cells]) => cells[2]), shown.map(([, cells]) => cells[2]).sort((a, b) => a - b));
+    const [number, cells] = shown[PLACINGS - 5];
+    await s.page.$eval(`#placings-table tr[data-number="${number}"]`, (tr) => tr.scrollIntoView());
+    await s.page.click(`#placings-table tr[data-number="${number}"] td`);
+    assert.deepEqual([await valueOf(s, 'placing-number-inp'), await valueOf(s, 'placing-class-inp'),
+      await valueOf(s, 'placing-contestant-inp'), await valueOf(s, 'placing-placing-inp')], [number, ...cells.slice(0, 3)]);
+    await press(s, '#clear-placing-btn');
+  });
+
+  test('printing a long table: every row, the header on every page, as many pages as a plain table', async () => {
+    for (const [section, table] of [['individual-scores', 'indiv-scores-table'], ['placings', 'placings-table']]) {
+      await show(section);
+      if (section === 'placings') {
+        await press(s, '#refresh-placings-table-btn');
+        await s.page.waitForFunction(pageIsFilled);
+      }
+      const count = await s.page.$eval(`#${table}`, (t) => t.querySelectorAll('tbody tr').length);
+      const printed = async (name) => {
+        const file = path.join(outputDir, `largest-${section}-${name}.pdf`);
+        await s.page.pdf({ path: file, format: 'A4' });
+        const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))[1]);
+        return { pages, text: execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }) };
+      };
+      const long = await printed('long');
+      // The same rows as one plain table in its place (and under its name,
+      // for the style sheet): what the printout is to match.
+      await s.page.$eval(`#${table}`, (t) => {
+        const copy = t.cloneNode(true);
+        const rows = Array.from(copy.querySelectorAll('tbody tr'));
+        for (const group of Array.from(copy.tBodies).slice(1)) group.remove();
+        copy.tBodies[0].append(...rows);
+        copy.classList.remove('long-table');
+        copy.removeAttribute('style');
+        t.after(copy);
+        t.id = 'long-original';
+        t.style.display = 'none';
+      });
+      const plain = await printed('plain');
+      await s.page.$eval('#long-original', (t, id) => {
+        document.getElementById(id).remove();
+        t.id = id;
+        t.style.removeProperty('display');
+      }, table);
+      assert.equal(long.pages, plain.pages, section);
+      assert.ok(long.pages > 10, `${section}: ${long.pages} pages`);
+      // Placings repeat the header's first cell in the grid; each page of
+      // the table shows the header once.
+      const header = await s.page.$eval(`#${table} th:last-child`, (th) => th.textContent);
+      const lines = (text) => text.split('\n').filter((line) => /\d/.test(line)).length;
+      assert.ok(lines(long.text) >= count, `${section}: every row printed`);
+      assert.equal(long.text.split(header).length, plain.text.split(header).length, `${section}: the header on every page`);
+      assert.equal(lines(long.text), lines(plain.text));
+    }
   });
 });
 

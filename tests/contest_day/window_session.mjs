@@ -25,7 +25,9 @@ export class Desk {
     fs.mkdirSync(desk.desktop, { recursive: true });
     const runtime = path.join(desk.root, 'xdg-runtime');
     fs.mkdirSync(runtime, { mode: 0o700 });
-    ({ child: desk.xvfb, display: desk.display } = await startXvfb());
+    // -noreset: a window started right after the last one ended must not
+    // meet the display while it resets.
+    ({ child: desk.xvfb, display: desk.display } = await startXvfb(['-noreset']));
     desk.env = {
       PATH: process.env.PATH,
       LANG: 'C.UTF-8',

@@ -11,6 +11,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { PLACINGS, largestContestPayloads, postAllSource, refusals } from '../browser/largest_contest.mjs';
 import { closeWindow } from './x11_close.mjs';
 import { freePort, sleep, startXvfb, until } from './display.mjs';
 import { inkOnMiddles, pdfPages } from '../browser/printed_pages.mjs';
@@ -848,6 +849,45 @@ test('the open-file dialog: cancel, the preset name, a typed path, a close while
   process.kill(session.pid, 'SIGTERM');
   assert.equal(await session.exitCode(), 0);
   assert.ok(!fs.existsSync(path.join(desktop, 'contest.db-wal')), 'the journal was folded back');
+  await session.end();
+});
+
+test('the largest contest: Ctrl+F finds a row of Individual Scores far below the screen', { timeout: 240000 }, async () => {
+  const session = await AppSession.start();
+  await webdriver('POST', `/session/${session.id}/timeouts`, { script: 120000 });
+  await session.js(`document.getElementById('contest-name-inp').value = 'Long Tables';
+    document.getElementById('create-contest-btn').click();`);
+  await until('the contest', async () => (await session.js(`return document.getElementById('contest-name').textContent`)) === 'Long Tables', 10000);
+  const replies = await session.jsAsync(`const [payloads, done] = arguments; (${postAllSource})(payloads).then(done);`,
+    largestContestPayloads());
+  assert.deepEqual(refusals(replies), []);
+  await session.js(`document.querySelector('nav a[data-page="individual-scores"]').click();`);
+  await until('every row', () => session.js(`return !document.querySelector('[aria-busy="true"]') &&
+    document.querySelectorAll('#indiv-scores-table tbody tr').length === ${PLACINGS}`), 30000);
+  const target = await session.js(`document.querySelector('main').scrollTop = 0;
+    const rows = document.querySelectorAll('#indiv-scores-table tbody tr');
+    const row = rows[rows.length - 1];
+    return { text: row.cells[2].textContent, top: row.getBoundingClientRect().top, height: innerHeight };`);
+  assert.ok(target.top > target.height * 10, `the last row is far below the screen: ${JSON.stringify(target)}`);
+  session.focus();
+  x11('xdotool', 'key', 'ctrl+f');
+  await until('the find bar to take the focus', async () => !(await session.js('return document.hasFocus()')), 10000);
+  x11('xdotool', 'type', '--delay', '20', target.text);
+  // The first match of the text, wherever it is, is selected and brought on
+  // screen, in a row that was not laid out before.
+  const match = await until('the match on screen', async () => {
+    const seen = await session.js(`const selection = getSelection();
+      if (String(selection) !== arguments[0] || !selection.anchorNode) return null;
+      const row = selection.anchorNode.parentElement.closest('tr');
+      const box = row.getBoundingClientRect();
+      return { index: Array.from(document.querySelectorAll('#indiv-scores-table tbody tr')).indexOf(row),
+        onScreen: box.top >= 0 && box.bottom <= innerHeight };`, target.text);
+    return seen && seen.onScreen && seen;
+  }, 10000);
+  assert.ok(match.index >= 100, `the match is in row ${match.index}, past the first group`);
+  x11('xdotool', 'key', 'Escape');
+  process.kill(session.pid, 'SIGTERM');
+  assert.equal(await session.exitCode(), 0);
   await session.end();
 });
 

@@ -72,16 +72,23 @@ async function refreshTable(layout) {
 // a focused row loads it as a click does.
 const loadingBodies = new Set();
 
+// Every body row of the table whose (first) body is `bodyId`: a long table
+// keeps its later rows in bodies of their own.
+function tableRowsOf(bodyId) {
+  return Array.from($(bodyId).parentNode.tBodies, (body) => Array.from(body.rows)).flat();
+}
+
 // Calls onRow with the clicked (or Enter-pressed) row's number and cell texts.
 function onRowClick(bodyId, onRow) {
   loadingBodies.add(bodyId);
+  const table = $(bodyId).parentNode;
   const load = (event) => {
     const row = event.target.closest("tr");
-    if (!row || row.parentNode !== $(bodyId)) return;
+    if (!row || row.parentNode.tagName !== "TBODY" || row.parentNode.parentNode !== table) return;
     onRow(row.dataset.number, Array.from(row.cells, (cell) => cell.textContent));
   };
-  $(bodyId).addEventListener("click", load);
-  $(bodyId).addEventListener("keydown", (event) => {
+  table.addEventListener("click", load);
+  table.addEventListener("keydown", (event) => {
     if (event.key !== "Enter" || event.target.tagName !== "TR") return;
     event.preventDefault();
     load(event);
@@ -143,7 +150,7 @@ function wireEntrySection(s) {
     const number = value(s.numberInp);
     if (number === "none") return;
     // Named as its row shows it, not as the fields may since have been edited.
-    const row = Array.from($(s.bodyId).rows).find((tr) => tr.dataset.number === number);
+    const row = tableRowsOf(s.bodyId).find((tr) => tr.dataset.number === number);
     const name = row ? s.describe(Array.from(row.cells, (cell) => cell.textContent)) : "this entry";
     if (!(await confirmDelete(name))) return;
     await runChange(s.deleteCommand(number));

@@ -4,7 +4,7 @@
 // section refreshes its own after every save, delete, Clear and Refresh),
 // so it costs no request of its own and can never show more than they do.
 const GRID_SOURCES = ["contestants-body", "classes-body", "placings-body"];
-const bodyRows = (id) => Array.from($(id).rows, (tr) => Array.from(tr.cells, (c) => c.textContent));
+const bodyRows = (id) => tableRowsOf(id).map((tr) => Array.from(tr.cells, (c) => c.textContent));
 
 // A gap stands out only where other cards have come in: a placing where
 // others have placings, a reasons score where others have reasons scores.
@@ -49,10 +49,13 @@ function buildPlacingsGrid() {
   const table = $("placings-grid-table");
   const head = table.tHead.rows[0];
   const showCards = cardStates.size > 0;
-  head.replaceChildren(element("th", "", "Contestant"), element("th", "", "No."));
-  if (showCards) head.appendChild(element("th", "", "Card"));
-  for (const id of classIds) head.appendChild(element("th", "", id));
-  const rows = contestants.map(([, , name, number]) => {
+  const headers = ["Contestant", "No.", ...(showCards ? ["Card"] : []), ...classIds];
+  // Rebuilt only where it changed: the header when the classes did, each
+  // row's cells in place.
+  if (Array.from(head.cells, (th) => th.textContent).join(SEP) !== headers.join(SEP)) {
+    head.replaceChildren(...headers.map((text) => element("th", "", text)));
+  }
+  window.Sortable.fillBody($("placings-grid-body"), contestants, ([, , name, number]) => {
     const row = makeRow([name, number]);
     row.dataset.number = number;
     if (showCards) row.appendChild(cardStateCell(cardStates.get(number)));
@@ -61,9 +64,22 @@ function buildPlacingsGrid() {
     }
     return row;
   });
-  $("placings-grid-body").replaceChildren(...rows);
   window.Sortable.reinitialize(table);
 }
 
-const gridObserver = new MutationObserver(buildPlacingsGrid);
-for (const id of GRID_SOURCES) gridObserver.observe($(id), { childList: true });
+// Built once the tables it reads have all their rows (a long one goes in
+// over several tasks, marked aria-busy meanwhile), in a task of its own.
+let gridPending = false;
+const gridObserver = new MutationObserver(() => {
+  if (gridPending) return;
+  gridPending = true;
+  setTimeout(() => {
+    gridPending = false;
+    if (GRID_SOURCES.some((id) => $(id).parentNode.getAttribute("aria-busy") === "true")) return;
+    buildPlacingsGrid();
+  }, 0);
+});
+for (const id of GRID_SOURCES) {
+  gridObserver.observe($(id).parentNode,
+    { childList: true, subtree: true, characterData: true, attributeFilter: ["aria-busy"] });
+}

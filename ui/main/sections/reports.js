@@ -148,25 +148,58 @@ function narrowScoreSheets() {
   });
 }
 
-// A key depends on nothing but the official placing and cuts, so each pair
-// is asked for once: later visits leave the worker free for the phones.
-const classKeys = new Map();
-function fetchClassKey(cls) {
-  const pair = cls.placing + SEP + cls.cuts;
-  if (!classKeys.has(pair)) {
-    classKeys.set(pair, hostApi.fetch_class_key(cls.id).catch(() => {
-      classKeys.delete(pair);
-      return null;
-    }));
+// The keys of every class with an official placing and cuts, by class id,
+// from the one reply that carries them all.
+function keysByClass(rows) {
+  const keys = new Map();
+  for (const { class_id: id, placing, score } of rows) {
+    if (!keys.has(id)) keys.set(id, []);
+    keys.get(id).push({ placing, score });
   }
-  return classKeys.get(pair);
+  return keys;
 }
+
+// The section is built a sheet or a few keys at a time, between frames, so
+// that the page answers while the last of some 50,000 elements go in; the
+// section is marked aria-busy until they have. A new visit, or a printout,
+// takes over whatever is still waiting.
+const REPORT_SLICE_MS = 8;
+let reportParts = null;
+
+function buildReportParts(parts) {
+  const section = $("reports");
+  reportParts = parts;
+  section.setAttribute("aria-busy", "true");
+  const step = () => {
+    if (reportParts !== parts) return;
+    const start = performance.now();
+    while (parts.length && performance.now() - start < REPORT_SLICE_MS) parts.shift()();
+    if (parts.length) {
+      setTimeout(step, 0);
+      return;
+    }
+    reportParts = null;
+    section.removeAttribute("aria-busy");
+    performance.mark("reports-built");
+  };
+  step();
+}
+
+function completeReports() {
+  const parts = reportParts;
+  if (!parts) return;
+  while (parts.length) parts.shift()();
+  reportParts = null;
+  $("reports").removeAttribute("aria-busy");
+  performance.mark("reports-built");
+}
+window.addEventListener("beforeprint", completeReports);
 
 async function refreshReports() {
   if (noContest()) return;
   const classes = (await hostApi.fetch_classes()).filter((c) => c.placing !== "" && c.cuts !== "");
-  const [rankings, sheetRows, ...keys] = await Promise.all([
-    hostApi.fetch_indiv_rankings(), hostApi.fetch_score_sheets(), ...classes.map(fetchClassKey)]);
+  const [rankings, sheetRows, keyRows] = await Promise.all([
+    hostApi.fetch_indiv_rankings(), hostApi.fetch_score_sheets(), hostApi.fetch_class_keys()]);
   // Marks for the benchmark: the replies are in, then the section is built.
   performance.mark("reports-data");
 
@@ -184,23 +217,42 @@ async function refreshReports() {
     if (!byClass.has(r.class_id)) byClass.set(r.class_id, []);
     byClass.get(r.class_id).push({ placing: r.placing, score: r.placing_score });
   }
+  const keys = keysByClass(keyRows);
 
   const missing = missingPlacings(sheetRows).byNumber;
   const contest = $("contest-name").textContent;
-  const sheets = document.createDocumentFragment();
-  for (const [number, rows] of byContestant) {
-    const { division, contestant_name: name } = rows[0];
-    sheets.appendChild(scoreSheet(contest, rows, ranks.get(division + SEP + name) || [], missing.get(number)));
-  }
-  $("score-sheets").replaceChildren(sheets);
-  narrowScoreSheets();
+  // The contestants' list is filled with the judging cards' (every
+  // contestant, sheet or not); here it only narrows the sheets.
+  const select = $("score-sheet-contestant-inp");
 
-  const keyBoxes = document.createDocumentFragment();
-  classes.forEach((cls, i) => {
-    if (keys[i] !== null) keyBoxes.appendChild(classKey(cls, keys[i], byClass.get(cls.id) || []));
-  });
-  $("class-keys").replaceChildren(keyBoxes);
-  performance.mark("reports-built");
+  // Each part puts one sheet or one key in the place of the previous
+  // visit's at that place, so that the old ones go a few at a time too; the
+  // last parts drop any left over.
+  const parts = [];
+  const sheetBox = $("score-sheets");
+  const keyBox = $("class-keys");
+  const place = (box, index, node) => {
+    const old = box.children[index];
+    if (old) old.replaceWith(node);
+    else box.appendChild(node);
+  };
+  const trim = (box, count) => () => {
+    while (box.children.length > count) box.lastElementChild.remove();
+  };
+  [...byContestant].forEach(([number, rows], index) => parts.push(() => {
+    const { division, contestant_name: name } = rows[0];
+    const sheet = scoreSheet(contest, rows, ranks.get(division + SEP + name) || [], missing.get(number));
+    const chosen = select.value;
+    sheet.classList.toggle("hidden", chosen !== "" && number !== chosen);
+    place(sheetBox, index, sheet);
+  }));
+  parts.push(trim(sheetBox, byContestant.size));
+  const keyed = classes.filter((cls) => keys.has(cls.id));
+  keyed.forEach((cls, index) => parts.push(() => {
+    place(keyBox, index, classKey(cls, keys.get(cls.id), byClass.get(cls.id) || []));
+  }));
+  parts.push(trim(keyBox, keyed.length));
+  buildReportParts(parts);
 }
 
 $("score-sheet-contestant-inp").addEventListener("change", narrowScoreSheets);

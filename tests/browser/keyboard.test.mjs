@@ -277,8 +277,11 @@ describe('sorting by keyboard on the largest contest', () => {
       boxes.map((box) => [box.getAttribute('aria-label'), box.getAttribute('role'), box.tabIndex]));
     assert.deepEqual(stops, [['Placings table', 'region', 0], ['Placing counts table', 'region', 0],
       ['Placings grid', 'region', 0], ['Card log table', 'region', -1]]);
-    // From the form, Tab reaches the placings box before its rows.
-    await tabTo(session, '[aria-label="Placings table"]');
+    // From the control before it (Card Entry's last: its 200 classes lie
+    // between the form and the table), Tab reaches the placings box before
+    // its rows.
+    await session.page.focus('#clear-card-entry-btn');
+    await tabTo(session, '[aria-label="Placings table"]', { limit: 3 });
     const scrolled = () => session.page.$eval('[aria-label="Placings table"]', (box) => box.scrollTop);
     assert.equal(await scrolled(), 0);
     await session.page.keyboard.press('PageDown');

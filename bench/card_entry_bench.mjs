@@ -24,6 +24,7 @@
 // (never the application's own).
 import { launchBrowser, openPage } from '../tests/browser/host_bridge.mjs';
 import { Desk, until } from '../tests/contest_day/window_session.mjs';
+import { SEND_ALL } from './page_messages.mjs';
 
 const which = process.argv[2] ?? 'both';
 const runs = Number(process.argv[3] ?? 3);
@@ -53,26 +54,6 @@ function cards() {
     return { number, keys: number + Array.from({ length: CLASSES }, (_, k) => ORDERS[(c + k) % 8]).join('') };
   });
 }
-
-// Page-side: sends the messages and waits for every reply.
-const SEND_ALL = `(commands, done) => {
-  const target = window.chrome.webview;
-  const waiting = new Set();
-  const errors = [];
-  const onMessage = (event) => {
-    const text = String(event.data);
-    const id = text.slice(0, text.indexOf(':'));
-    if (!waiting.delete(id)) return;
-    if (text.slice(id.length + 1).startsWith('ERROR:')) errors.push(text);
-    if (waiting.size === 0) {
-      target.removeEventListener('message', onMessage);
-      done(errors);
-    }
-  };
-  target.addEventListener('message', onMessage);
-  commands.forEach((message, i) => { waiting.add('bench' + i); });
-  commands.forEach((message, i) => target.postMessage('bench' + i + ':' + message));
-}`;
 
 // Page-side: notes when Enter goes down on Save Card and when the form is
 // ready again after it (the number focused and empty).

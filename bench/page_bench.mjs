@@ -19,6 +19,7 @@
 // (default build/ringtally) and uses port 56780: run it with no other ringtally.
 import { launchBrowser, openPage } from '../tests/browser/host_bridge.mjs';
 import { Desk } from '../tests/contest_day/window_session.mjs';
+import { SEND_ALL } from './page_messages.mjs';
 
 const which = process.argv[2] ?? 'both';
 const runs = Number(process.argv[3] ?? 5);
@@ -53,24 +54,6 @@ function contestCommands() {
 
 // Page-side pieces, written as the text of a function taking a `done`
 // callback last, so that both Playwright and WebDriver can run them.
-const SEND_ALL = `(commands, done) => {
-  const target = window.chrome.webview;
-  const waiting = new Set();
-  const errors = [];
-  const onMessage = (event) => {
-    const text = String(event.data);
-    const id = text.slice(0, text.indexOf(':'));
-    if (!waiting.delete(id)) return;
-    if (text.slice(id.length + 1).startsWith('ERROR:')) errors.push(text);
-    if (waiting.size === 0) {
-      target.removeEventListener('message', onMessage);
-      done(errors);
-    }
-  };
-  target.addEventListener('message', onMessage);
-  commands.forEach((message, i) => { waiting.add('bench' + i); });
-  commands.forEach((message, i) => target.postMessage('bench' + i + ':' + message));
-}`;
 
 const AFTER_PAINT = `(then) => requestAnimationFrame(() => setTimeout(then, 0))`;
 

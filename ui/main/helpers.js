@@ -99,24 +99,24 @@ function on(id, handler) {
   $(id).addEventListener("click", handler);
 }
 
-// Asks "Delete <name>? This cannot be undone." in a modal dialog of the
-// page's own (a script dialog needs the embedding browser's help, which not
-// every front end gives); true when Delete is chosen. Escape or Cancel
-// answer false. The focus goes back where it was.
-function confirmDelete(name) {
-  let dialog = $("confirm-dialog");
+// Asks `question` in a modal dialog of the page's own, made once under `id`
+// (a script dialog needs the embedding browser's help, which not every front
+// end gives), with a button `yes` ([id, label]) and Cancel (`cancelId`).
+// The focus starts on Cancel and goes back to `focusAfter`, or to where it
+// was. True when `yes` is chosen; Escape or Cancel answer false.
+function askInDialog(id, question, yes, cancelId, focusAfter) {
+  let dialog = $(id);
   if (!dialog) {
     dialog = document.createElement("dialog");
-    dialog.id = "confirm-dialog";
-    dialog.setAttribute("aria-labelledby", "confirm-dialog-text");
+    dialog.id = id;
+    dialog.setAttribute("aria-labelledby", id + "-text");
     const text = document.createElement("p");
-    text.id = "confirm-dialog-text";
+    text.id = id + "-text";
     const form = document.createElement("form");
     form.method = "dialog";
-    for (const [id, label, answer] of [["confirm-delete-btn", "Delete", "delete"],
-      ["confirm-cancel-btn", "Cancel", "cancel"]]) {
+    for (const [buttonId, label, answer] of [[yes[0], yes[1], "yes"], [cancelId, "Cancel", "cancel"]]) {
       const button = document.createElement("button");
-      button.id = id;
+      button.id = buttonId;
       button.value = answer;
       button.textContent = label;
       form.appendChild(button);
@@ -124,17 +124,23 @@ function confirmDelete(name) {
     dialog.append(text, form);
     document.body.appendChild(dialog);
   }
-  $("confirm-dialog-text").textContent = "Delete " + name + "? This cannot be undone.";
-  const before = document.activeElement;
+  $(id + "-text").textContent = question;
+  const back = focusAfter || document.activeElement;
   dialog.returnValue = "";
   dialog.showModal();
-  $("confirm-cancel-btn").focus();
+  $(cancelId).focus();
   return new Promise((resolve) => {
     dialog.addEventListener("close", () => {
-      if (before && before.focus) before.focus();
-      resolve(dialog.returnValue === "delete");
+      if (back && back.focus) back.focus();
+      resolve(dialog.returnValue === "yes");
     }, { once: true });
   });
+}
+
+// Asks "Delete <name>? This cannot be undone."; true when Delete is chosen.
+function confirmDelete(name) {
+  return askInDialog("confirm-dialog", "Delete " + name + "? This cannot be undone.",
+    ["confirm-delete-btn", "Delete"], "confirm-cancel-btn");
 }
 
 // Standard Save / Clear / Delete wiring of an entry section; a delete names

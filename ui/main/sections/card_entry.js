@@ -297,40 +297,12 @@ new MutationObserver(buildCardEntryClasses).observe($("classes-body"), { childLi
 // Asks before double keying goes off, saying what happens to the cards that
 // wait; true when the organiser turns it off.
 function confirmDoubleKeyingOff(keyedOnce, inDispute) {
-  let dialog = $("double-keying-dialog");
-  if (!dialog) {
-    dialog = document.createElement("dialog");
-    dialog.id = "double-keying-dialog";
-    dialog.setAttribute("aria-labelledby", "double-keying-dialog-text");
-    const text = document.createElement("p");
-    text.id = "double-keying-dialog-text";
-    const form = document.createElement("form");
-    form.method = "dialog";
-    for (const [id, label, answer] of [["confirm-double-keying-off-btn", "Turn Off", "off"],
-      ["cancel-double-keying-off-btn", "Cancel", "cancel"]]) {
-      const button = document.createElement("button");
-      button.id = id;
-      button.value = answer;
-      button.textContent = label;
-      form.appendChild(button);
-    }
-    dialog.append(text, form);
-    document.body.appendChild(dialog);
-  }
   const cards = (count) => (count === 1 ? "1 card" : count + " cards");
   let question = "Turn double keying off? From now on each card counts as soon as it is saved.";
   if (keyedOnce > 0) question += " " + cards(keyedOnce) + " keyed once will count as keyed.";
   if (inDispute > 0) question += " " + cards(inDispute) + " in dispute will count only when keyed again.";
-  $("double-keying-dialog-text").textContent = question;
-  dialog.returnValue = "";
-  dialog.showModal();
-  $("cancel-double-keying-off-btn").focus();
-  return new Promise((resolve) => {
-    dialog.addEventListener("close", () => {
-      $("double-entry-inp").focus();
-      resolve(dialog.returnValue === "off");
-    }, { once: true });
-  });
+  return askInDialog("double-keying-dialog", question, ["confirm-double-keying-off-btn", "Turn Off"],
+    "cancel-double-keying-off-btn", $("double-entry-inp"));
 }
 
 $("double-entry-inp").addEventListener("change", async () => {

@@ -118,37 +118,9 @@ for (const [id, next] of [["sheet-entry-class-inp", () => $("sheet-entry-room-in
 // Asks whether scores already stored may be replaced, in a dialog of the
 // page's own; true for Replace.
 function confirmSheetReplace(inputs) {
-  let dialog = $("sheet-entry-dialog");
-  if (!dialog) {
-    dialog = element("dialog");
-    dialog.id = "sheet-entry-dialog";
-    dialog.setAttribute("aria-labelledby", "sheet-entry-dialog-text");
-    const text = element("p");
-    text.id = "sheet-entry-dialog-text";
-    const form = element("form");
-    form.method = "dialog";
-    for (const [id, label, answer] of [["sheet-entry-replace-btn", "Replace", "replace"],
-      ["sheet-entry-cancel-btn", "Cancel", "cancel"]]) {
-      const button = element("button", "", label);
-      button.id = id;
-      button.value = answer;
-      form.appendChild(button);
-    }
-    dialog.append(text, form);
-    document.body.appendChild(dialog);
-  }
-  $("sheet-entry-dialog-text").textContent = "Replace the stored reasons scores? " + inputs.map((input) =>
-    input.dataset.contestant + ": " + input.dataset.stored + " with " + input.value.trim()).join("; ") + ".";
-  const before = document.activeElement;
-  dialog.returnValue = "";
-  dialog.showModal();
-  $("sheet-entry-cancel-btn").focus();
-  return new Promise((resolve) => {
-    dialog.addEventListener("close", () => {
-      if (before && before.focus) before.focus();
-      resolve(dialog.returnValue === "replace");
-    }, { once: true });
-  });
+  return askInDialog("sheet-entry-dialog", "Replace the stored reasons scores? " + inputs.map((input) =>
+    input.dataset.contestant + ": " + input.dataset.stored + " with " + input.value.trim()).join("; ") + ".",
+  ["sheet-entry-replace-btn", "Replace"], "sheet-entry-cancel-btn");
 }
 
 on("save-sheet-entry-btn", async () => {

@@ -7,6 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { launchBrowser } from './host_bridge.mjs';
+import { pdfPages } from './printed_pages.mjs';
+import { PLACINGS as LARGEST_PLACINGS, buildLargestContest } from './largest_contest.mjs';
 import {
   withOpenPage,
   press, go, rows, clickRow, createContest, saveDivision, saveTeam, saveContestants,
@@ -396,6 +398,64 @@ describe('printouts', () => {
       const divisions = await printedPages(s, 'divisions.pdf');
       assert.equal(divisions.length, 1);
       assert.match(divisions[0], /^\s*Contest: Report Contest\n/);
+    });
+  });
+
+  // A browser that draws no @page margin box (WebKit, the Linux window's
+  // engine) gets the name written into what prints; here Chromium plays one.
+  const asWebKit = { beforeLoad: (page) => page.addInitScript(() => { delete window.CSSMarginRule; }) };
+  const firstLine = (page) => page.split('\n').map((line) => line.trim()).find((line) => line !== '');
+  const noDialog = (s) => s.page.evaluate(() => { window.print = () => {}; });
+  // Each page's text; fails where a page's name is not in its content (a
+  // margin box lies in the 18 mm top margin, well above
+  // its foot).
+  async function namedInContent(s, name, contest) {
+    const file = path.join(s.desktop, name);
+    await s.page.pdf({ path: file, format: 'A4' });
+    const pages = pdfPages(file).filter((page) => page.text.trim() !== '');
+    pages.forEach((page, index) => {
+      const word = page.words.find((w) => w.text === 'Contest:');
+      assert.ok(word && word.y0 > 16 / 25.4 * 72, `${name}: page ${index + 1} names the contest in its content`);
+      assert.equal(firstLine(page.text), `Contest: ${contest}`, `${name}: page ${index + 1}`);
+    });
+    return pages.map((page) => page.text);
+  }
+
+  test('without margin boxes the name still heads every page, and goes again after printing', async () => {
+    await withPage(asWebKit, async (s) => {
+      await buildContest(s);
+      await noDialog(s);
+      for (const [section, button, least] of [
+        ['divisions', null, 1], ['rankings', null, 2], ['reports', null, 8],
+        ['reports', '#print-score-sheets-btn', 4], ['reports', '#print-class-keys-btn', 3],
+      ]) {
+        const what = `${section}${button ? ` ${button}` : ''}`;
+        await go(s, section);
+        if (section === 'rankings') await s.page.click('#rankings-show-hide-btn');
+        if (button) await s.page.click(button);
+        const shown = await s.page.$eval('main', (main) => main.innerHTML);
+        const pages = await namedInContent(s, `${section}${button ? '-' + button.slice(7, -4) : ''}-as-webkit.pdf`, 'Report Contest');
+        assert.ok(pages.length >= least, `${what}: ${pages.length} pages`);
+        // Named once at the top, never twice in a row.
+        for (const page of pages) assert.doesNotMatch(page, /Contest: Report Contest\s*\n\s*Contest: Report Contest/, what);
+        assert.equal(await s.page.$eval('main', (main) => main.innerHTML), shown, `${what}: the page as before`);
+      }
+    });
+  });
+
+  test('without margin boxes a long table prints a page at a time, each page named, every row once', { timeout: 180000 }, async () => {
+    await withPage(asWebKit, async (s) => {
+      s.page.setDefaultTimeout(30000);
+      await buildLargestContest(s, 'Largest Show');
+      await go(s, 'individual-scores');
+      const pages = await namedInContent(s, 'largest-as-webkit.pdf', 'Largest Show');
+      assert.ok(pages.length > 40, `${pages.length} pages`);
+      pages.forEach((page, index) => assert.equal(page.split('Total Score').length, 2, `page ${index + 1} has the header once`));
+      // Each row is a line with digits; nothing else printed has any.
+      const rowsPrinted = pages.join('\n').split('\n').filter((line) => /\d/.test(line));
+      assert.equal(rowsPrinted.length, LARGEST_PLACINGS);
+      assert.equal(new Set(rowsPrinted.map((line) => line.trim().replace(/\s+/g, ' '))).size, LARGEST_PLACINGS);
+      assert.equal(await s.page.$$eval('.print-page, .print-contest, .print-replaced', (nodes) => nodes.length), 0);
     });
   });
 

@@ -1255,15 +1255,18 @@ async function createPaperContest(session, name) {
 }
 
 // Presses `button` (which chooses what prints; the page's own print() is
-// not driven under automation), then prints as the organiser would: Ctrl+P
+// not driven under automation; null prints the section shown), then prints
+// as the organiser would: Ctrl+P
 // opens the window's print dialog, whose Print to File writes output.pdf in
 // the application's folder. Its pages, the file kept as `name`.pdf there and
 // its copy and first page as tests/output/window-`name`.pdf and .png.
 async function printThroughDialog(session, button, name) {
-  await session.click(button);
-  const chosen = button.replace(/^#/, '').replace(/-btn$/, '');
-  await until(`${chosen} to be chosen`, async () =>
-    (await session.js('return document.body.className')) === chosen, 5000);
+  if (button) {
+    await session.click(button);
+    const chosen = button.replace(/^#/, '').replace(/-btn$/, '');
+    await until(`${chosen} to be chosen`, async () =>
+      (await session.js('return document.body.className')) === chosen, 5000);
+  }
   session.focus();
   x11('xdotool', 'key', 'ctrl+p');
   const dialog = await until('the print dialog', () =>
@@ -1283,6 +1286,13 @@ async function printThroughDialog(session, button, name) {
   fs.copyFileSync(file, path.join(outputDir, `window-${name}.pdf`));
   execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', '-singlefile', file, path.join(outputDir, `window-${name}`)]);
   return Object.assign(pdfPages(file), { file });
+}
+
+// WebKit draws no @page margin box: the page writes the contest's name at
+// the top of every printed page itself.
+function namesEveryPage(pages, contest) {
+  pages.forEach((page, index) => assert.equal(page.text.split('\n').map((line) => line.trim())
+    .find((line) => line !== ''), `Contest: ${contest}`, `page ${index + 1} of ${pages.length} names the contest`));
 }
 
 // Where each card's number (at its top) and signature (at its bottom) lie,
@@ -1339,6 +1349,7 @@ test('paper contest: awards with a tie, reasons sheets of a fixed seed, and the 
     assert.deepEqual(sizeOf(printedSheets[0]), A4);
     assert.match(printedSheets[0].text, /Room 1 of 2\s+Seed 4242[\s\S]*1\s+1013\s+Eli[\s\S]*2\s+1022\s+Di[\s\S]*3\s+1021\s+Cy/);
     assert.match(printedSheets[1].text, /Room 2 of 2\s+Seed 4242[\s\S]*1\s+1011\s+Ann[\s\S]*2\s+1023\s+Flo[\s\S]*3\s+1012\s+Bo/);
+    namesEveryPage(printedSheets, name);
 
     const cards = await printThroughDialog(session, '#print-judging-cards-btn', 'judging-cards-a4');
     assert.equal(cards.length, 2, 'six cards, four to a page');
@@ -1353,6 +1364,7 @@ test('paper contest: awards with a tie, reasons sheets of a fixed seed, and the 
     assert.doesNotMatch(printedAwards[0].text, /T-2/);
     assert.match(printedAwards[1].text,
       /Individual Overall[\s\S]*6\s+Eli[\s\S]*5\s+Di[\s\S]*4\s+Flo[\s\S]*T-2\s+Ann[\s\S]*tie broken on reasons[\s\S]*T-2\s+Bo[\s\S]*1\s+Cy/);
+    namesEveryPage(printedAwards, name);
   } finally {
     process.kill(session.pid, 'SIGTERM');
     await session.exitCode();
@@ -1389,9 +1401,33 @@ test('paper contest on Letter: the cards within their quarters, the sheets and t
     assert.equal(printedSheets.length, 3, 'a sheet a room');
     assert.deepEqual(sizeOf(printedSheets[2]), LETTER);
     assert.match(printedSheets[2].text, /Room 3 of 3\s+Seed 4242[\s\S]*1\s+1022\s+Di[\s\S]*2\s+1012\s+Bo/);
+    namesEveryPage(printedSheets, name);
     const printedAwards = await printThroughDialog(session, '#print-awards-btn', 'awards-letter');
     assert.equal(printedAwards.length, 2);
     assert.deepEqual(sizeOf(printedAwards[1]), LETTER);
+    namesEveryPage(printedAwards, name);
+
+    // A section printed as it stands: Individual Scores of 14 classes, 84
+    // rows, more than a Letter page holds, each page named and headed.
+    const steps = [];
+    for (let k = 2; k <= 14; k += 1) {
+      steps.push(['save_class', 'none', '1', `Class ${k}`, '1234', '253']);
+      for (const number of ['1011', '1012', '1013', '1021', '1022', '1023']) steps.push(['save_placing', 'none', String(k), number, '2143', '30']);
+    }
+    for (const [i, [command, ...fields]] of steps.entries()) {
+      assert.equal(await session.answer(`l${i}:${command}:${fields.join('\u001f')}`), `l${i}:`, command);
+    }
+    await session.click('nav a[data-page="individual-scores"]');
+    await until('the scores', async () => (await session.js(
+      `return document.querySelectorAll('#indiv-scores-table tbody tr').length`)) === 84, 10000);
+    const scores = await printThroughDialog(session, null, 'individual-scores-letter');
+    assert.ok(scores.length >= 2, `${scores.length} pages`);
+    namesEveryPage(scores, name);
+    scores.forEach((page, index) => assert.equal(page.text.split('Total Score').length, 2, `page ${index + 1} has the header`));
+    const printedRows = scores.flatMap((page) => page.text.split('\n').filter((line) => /\d/.test(line)));
+    assert.equal(printedRows.length, 84, 'every row once');
+    assert.equal(await session.js(`return document.querySelectorAll('.print-page, .print-contest, .print-replaced').length`), 0,
+      'the page as before once printed');
   } finally {
     process.kill(session.pid, 'SIGTERM');
     await session.exitCode();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <tuple>
 #include <vector>
@@ -32,6 +33,33 @@ const int kBusyTimeoutMs = 2000;
 
 std::mutex g_naming_mutex;  // from choosing a free name to taking it
 std::atomic<unsigned> g_partial_count{0};
+
+// The temporary files this process is writing copies into, which no
+// clearing of leftovers may touch.
+std::mutex g_in_flight_mutex;
+std::set<std::string> g_in_flight;
+
+class InFlight {
+ public:
+  explicit InFlight(const fs::path& partial) : partial_(partial.u8string()) {
+    std::lock_guard<std::mutex> lock(g_in_flight_mutex);
+    g_in_flight.insert(partial_);
+  }
+  ~InFlight() {
+    std::lock_guard<std::mutex> lock(g_in_flight_mutex);
+    g_in_flight.erase(partial_);
+  }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+
+ private:
+  std::string partial_;
+};
+
+bool in_flight(const fs::path& partial) {
+  std::lock_guard<std::mutex> lock(g_in_flight_mutex);
+  return g_in_flight.count(partial.u8string()) > 0;
+}
 
 std::mutex g_status_mutex;
 std::string g_last_contest;  // the contest file the last copy below is of
@@ -179,6 +207,7 @@ std::string write_backup(const BackupSource& source, const std::string& folder_t
   const fs::path partial =
       folder / ("." + backup_file_name(source.contest_name, stamp, 1) + "." +
                 std::to_string(++g_partial_count) + kPartialSuffix);
+  const InFlight writing(partial);
   if (something_at(partial) || !copy_file_online(source.file, partial.u8string()) ||
       check_integrity(partial.u8string()) != "ok") {
     remove_with_side_files(partial);
@@ -213,11 +242,32 @@ void remove_old_backups(const std::string& folder, const std::string& contest_na
   for (size_t i = others; i < copies.size(); ++i) fs::remove(copies[i].second, ec);
 }
 
+void remove_leftover_copies(const std::string& folder, const std::string& contest_name) {
+  const std::string prefix = "." + file_name_part(contest_name) + " ";
+  const std::string suffix = kPartialSuffix;
+  std::vector<fs::path> leftovers;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::u8path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().u8string();
+    const size_t at = name.rfind(suffix);
+    if (name.compare(0, prefix.size(), prefix) != 0 || at == std::string::npos) continue;
+    // The temporary file itself, or a side file named after it.
+    const std::string rest = name.substr(at + suffix.size());
+    const bool side = std::any_of(std::begin(kSideFiles), std::end(kSideFiles),
+                                  [&](const char* s) { return rest == s; });
+    if (!rest.empty() && !side) continue;
+    const fs::path partial = it->path().parent_path() / fs::u8path(name.substr(0, at + suffix.size()));
+    if (!in_flight(partial)) leftovers.push_back(it->path());
+  }
+  for (const fs::path& leftover : leftovers) fs::remove(leftover, ec);
+}
+
 std::string write_own_backup(const BackupSource& source, std::time_t when) {
   const std::string folder = own_backup_folder(source.file);
   std::error_code ec;
   fs::create_directory(fs::u8path(folder), ec);
   if (ec) return not_written(fs::u8path(folder));
+  remove_leftover_copies(folder, source.contest_name);
   std::string outcome = write_backup(source, folder, backup_stamp(when));
   if (outcome.rfind("ERROR:", 0) != 0) remove_old_backups(folder, source.contest_name, kKeptBackups, outcome);
   return outcome;

@@ -50,9 +50,16 @@ std::string write_backup(const BackupSource& source, const std::string& folder,
 void remove_old_backups(const std::string& folder, const std::string& contest_name, size_t keep,
                         const std::string& spared);
 
+// Removes from `folder` the temporary files (and their side files) that
+// copies of `contest_name` left when they were cut off midway, by a power
+// cut or an ended process; never one this process is still writing. Other
+// files stay; one that cannot be removed is left for the next time.
+void remove_leftover_copies(const std::string& folder, const std::string& contest_name);
+
 // Copies `source` into its contest's own Backups folder (made when
-// missing) at `when`, then keeps only the newest kKeptBackups there.
-// Answers as write_backup.
+// missing) at `when`, after clearing the leftovers of copies cut off
+// there, then keeps only the newest kKeptBackups there. Answers as
+// write_backup.
 std::string write_own_backup(const BackupSource& source, std::time_t when);
 
 // Remembers a copy's outcome (a path, or an "ERROR:" text) of the contest

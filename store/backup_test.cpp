@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -164,6 +165,52 @@ TEST_F(BackupTest, OldCopiesBeyondTheNewestKeptAreRemovedAndOtherFilesStay) {
   // copies run oldest to newest, "(2)" after its minute's first.
   expected.insert(copies.end() - (kKeptBackups - 1), copies.end());
   EXPECT_EQ(files_in(folder.path()), expected);
+}
+
+// A copy cut off midway (a power cut, an ended process) leaves its
+// temporary file and perhaps the engine's side files; the next copy into the
+// contest's own folder clears them, and nothing else.
+TEST_F(BackupTest, TheLeftoversOfACopyCutOffAreClearedByTheNextOwnCopy) {
+  const fs::path folder = fs::path(contest_.folder()) / kBackupsFolderName;
+  fs::create_directory(folder);
+  const std::string cut = "." + backup_file_name("Test", "2026-12-11 1430", 1) + ".3.partial";
+  const std::set<std::string> others = {"notes.txt", "." + backup_file_name("Other", "2026-12-11 1430", 1) + ".1.partial",
+                                        ".Test notes.partial.txt", backup_file_name("Test", "2026-12-10 0900", 1)};
+  for (const std::string& name : {cut, cut + "-journal", cut + "-wal"}) std::ofstream(folder / name) << "x";
+  for (const std::string& name : others) std::ofstream(folder / name) << "x";
+  const std::string copy = backup_contest("");
+  ASSERT_FALSE(is_error(copy)) << copy;
+  std::set<std::string> expected = others;
+  expected.insert(fs::path(copy).filename().string());
+  EXPECT_EQ(files_in(folder.string()), expected);
+
+  // A folder the organiser chose is never cleared.
+  TempDir stick;
+  std::ofstream(stick.path() + "/" + cut) << "x";
+  ASSERT_FALSE(is_error(backup_contest(stick.path())));
+  EXPECT_EQ(files_in(stick.path()).count(cut), 1u);
+}
+
+// Clearing leftovers never takes the file of a copy this process is making.
+TEST_F(BackupTest, ClearingLeftoversSparesTheCopiesBeingMade) {
+  // A file of some 1 MB, so that each copy takes a while.
+  exec_sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+           "INSERT INTO card_log (time, address, kind, value, outcome) "
+           "SELECT '2026-12-11 14:30:00', '127.0.0.2', 'placing', printf('%0200d', i), 'stored' FROM n;");
+  const std::string folder = own_backup_folder(source().file);
+  fs::create_directory(folder);
+  std::atomic<bool> done{false};
+  std::thread clearing([&] {
+    while (!done) remove_leftover_copies(folder, "Test");
+  });
+  std::vector<std::string> failed;
+  for (int i = 0; i < 20; ++i) {
+    const std::string outcome = write_backup(source(), folder, "2026-12-11 1430");
+    if (is_error(outcome)) failed.push_back(outcome);
+  }
+  done = true;
+  clearing.join();
+  EXPECT_EQ(failed, std::vector<std::string>{});
 }
 
 // After a restart the session has made no copy yet: the last one is the

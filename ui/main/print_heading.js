@@ -129,6 +129,8 @@ function removePrintHeadings() {
   document.querySelectorAll(".print-replaced").forEach((table) => table.classList.remove("print-replaced"));
 }
 
+// This part comes last in the page, so its listener runs after those that
+// complete the long tables and Reports: every row is in by then.
 window.addEventListener("beforeprint", () => {
   removePrintHeadings();
   if (!MARGIN_BOX_HEADING && !noContest()) headPrintedPages();

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { launchBrowser, openPage, uiDir } from './host_bridge.mjs';
-import { PLACINGS, buildLargestContest, pageIsFilled } from './largest_contest.mjs';
+import { CLASSES, CONTESTANTS, PLACINGS, buildLargestContest, pageIsFilled } from './largest_contest.mjs';
 import { postWithHeaders } from './card_host.mjs';
 import {
   withOpenPage,
@@ -1039,6 +1039,29 @@ describe('sortable tables', () => {
     });
   });
 
+  test('a table that turns long and short again: every row once, in order, in whole groups of 25', async () => {
+    // Each visit of Individual Scores is answered with the next count of
+    // rows: past 100 the table is long, its rows in groups of 25.
+    const counts = [60, 450, 130, 101, 100, 26, 450, 0, 230];
+    const scores = (count, visit) => Array.from({ length: count }, (_, i) =>
+      [`V${visit} C${i}`, String(1011 + i), 'Angus', '1', '1234', String(i % 51), '0', String(i % 51)]);
+    let visit = -1;
+    const answer = () => { visit += 1; return scores(counts[visit], visit).flat().join(SEP); };
+    await withPage({ respond: scriptedHost({ fetch_indiv_scores: answer }) }, async (s) => {
+      await press(s, '#open-contest-btn');
+      for (const [index, count] of counts.entries()) {
+        await go(s, 'individual-scores');
+        await s.page.waitForFunction(pageIsFilled);
+        assert.deepEqual(await rows(s, '#indiv-scores-table tbody'), scores(count, index), `${count} rows`);
+        const [long, sizes] = await s.page.$eval('#indiv-scores-table', (t) =>
+          [t.classList.contains('long-table'), Array.from(t.tBodies, (b) => b.rows.length)]);
+        const groups = count > 100 ? Array.from({ length: Math.ceil(count / 25) }, (_, g) => Math.min(25, count - g * 25))
+          : [count];
+        assert.deepEqual([long, sizes], [count > 100, groups], `the groups of ${count} rows`);
+      }
+    });
+  });
+
   // Divisions table columns: name (cell 1), team size (2), number (3).
   const divisionsOf = (names, sizes = []) => names.map((name, i) =>
     fieldList(String(i + 1), name, sizes[i] ?? '3', String((i + 1) * 1000))).join(SEP);
@@ -1152,7 +1175,7 @@ describe('the largest contest', () => {
     assert.deepEqual(await allRows('indiv-scores-table'), scores);
     const layout = await s.page.$eval('#indiv-scores-table', (t) => [t.classList.contains('long-table'), t.tBodies.length,
       t.tBodies[0].id, getComputedStyle(t.tBodies[1]).contentVisibility]);
-    assert.deepEqual(layout, [true, PLACINGS / 100, 'indiv-scores-body', 'auto']);
+    assert.deepEqual(layout, [true, PLACINGS / 25, 'indiv-scores-body', 'auto']);
     // Every cell shows its whole text on one line: the measured widths fit.
     const cut = await s.page.$$eval('#indiv-scores-table tbody tr:nth-child(-n+30) td',
       (tds) => tds.filter((td) => td.scrollWidth > td.clientWidth + 1).map((td) => td.textContent));
@@ -1170,6 +1193,21 @@ describe('the largest contest', () => {
     assert.equal(found.hit, true);
     assert.equal(found.selected, found.text);
     assert.ok(found.index >= 100 && found.below, `the match is in row ${found.index}, off-screen`);
+  });
+
+  test('what follows the Classes table takes every class, past its first group: Card Entry, Sheet Entry, the grid', async () => {
+    await show('placings');
+    // The followers are brought up to date in a task after the table is whole.
+    await s.page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    const classes = (await allRows('classes-table')).map((cells) => cells[0]).sort((a, b) => a - b);
+    assert.equal(classes.length, CLASSES);
+    const seen = await s.page.evaluate(() => ({
+      cardEntry: Array.from(document.querySelectorAll('#card-entry-classes-body input[data-class-id]'), (i) => i.dataset.classId),
+      sheetEntry: Array.from(document.getElementById('sheet-entry-class-inp').options, (o) => o.value).slice(1),
+      grid: Array.from(document.querySelector('#placings-grid-table thead tr').cells, (th) => th.textContent).slice(2),
+      gridRows: document.getElementById('placings-grid-body').rows.length,
+    }));
+    assert.deepEqual(seen, { cardEntry: classes, sheetEntry: classes, grid: classes, gridRows: CONTESTANTS });
   });
 
   test('sorting every column of Individual Scores: the type found, ties in their present order, a second press reverses', async () => {
@@ -1220,7 +1258,7 @@ describe('the largest contest', () => {
     }, header);
     const seen = await sortBy('thead th:nth-child(8)');
     assert.equal(seen.busy, 'true');
-    assert.deepEqual(seen.first.slice(0, 100), byTotal.slice(0, 100));
+    assert.deepEqual(seen.first.slice(0, 25), byTotal.slice(0, 25));
     assert.notDeepEqual(seen.first, byTotal, 'the rows past the first group follow later');
     assert.deepEqual(seen.printed, byTotal, 'a printout holds every row in the new order');
     assert.equal(seen.busyAfter, null);

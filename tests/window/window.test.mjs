@@ -756,11 +756,22 @@ test('the card server answers on its port while the window runs',
     assert.equal(response.status, 200);
   });
 
+// Taken from the X server, as the organiser sees the window. (WebKit's
+// automation screenshot never answers once a context menu has been shown in
+// a view that draws without compositing, as this one does.)
 test('screenshot of the window', async () => {
   await main.jsAsync(`const done = arguments[0];
     requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
-  const png = Buffer.from(await webdriver('GET', `/session/${main.id}/screenshot`), 'base64');
+  const xwd = execFileSync('xwd', ['-id', main.mainWindow()], { env, timeout: 10000, maxBuffer: 64 << 20 });
+  const pnm = execFileSync('xwdtopnm', [], { input: xwd, timeout: 10000, maxBuffer: 64 << 20, stdio: ['pipe', 'pipe', 'ignore'] });
+  const png = execFileSync('pnmtopng', [], { input: pnm, timeout: 10000, maxBuffer: 64 << 20, stdio: ['pipe', 'pipe', 'ignore'] });
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1040, 640], 'the whole window');
+  // The page is painted: the navigation bar's grey above the white page.
+  const [width, height, maxval] = pnm.toString('latin1', 0, 40).split(/\s+/).slice(1, 4).map(Number);
+  const header = pnm.length - width * height * 3 * (maxval > 255 ? 2 : 1);
+  const pixel = (x, y) => Array.from(pnm.subarray(header + (y * width + x) * 3, header + (y * width + x) * 3 + 3));
+  assert.deepEqual([pixel(2, 2), pixel(width - 3, height - 3)], [[0xf0, 0xf0, 0xf0], [0xff, 0xff, 0xff]]);
   fs.mkdirSync(outputDir, { recursive: true });
   fs.writeFileSync(path.join(outputDir, 'window.png'), png);
 });

@@ -47,13 +47,17 @@ async function refreshTable(layout) {
   if (dropdown) dropdown.replaceChildren();
   const entries = await hostApi[layout.command]();
   const body = $(layout.bodyId);
+  // The texts the rows show, kept beside them for readers of the whole
+  // table (tableTexts), which would otherwise read thousands of cells.
+  const texts = entries.map((entry) => layout.cells(entry).map(cellText));
+  body._texts = texts;
   if (entries.length === 0) {
     window.Sortable.fillBody(body, []);
     return;
   }
   const focusable = loadingBodies.has(layout.bodyId);
-  window.Sortable.fillBody(body, entries, (entry) => {
-    const row = makeRow(layout.cells(entry), layout.number ? layout.number(entry) : undefined);
+  window.Sortable.fillBody(body, texts.map((_, index) => index), (index) => {
+    const row = makeRow(texts[index], layout.number ? layout.number(entries[index]) : undefined);
     if (focusable) row.tabIndex = 0;
     return row;
   });
@@ -67,6 +71,42 @@ async function refreshTable(layout) {
   }
   window.Sortable.reinitialize(body.closest("table"));
 }
+
+// What textContent makes of a value.
+const cellText = (value) => (value === null || value === undefined ? "" : String(value));
+
+// The cell texts of every row of the table whose (first) body is `bodyId`,
+// in no particular order: those it was last filled with, or else read from
+// its cells. A new list each call.
+function tableTexts(bodyId) {
+  const body = $(bodyId);
+  if (body._texts) return body._texts.slice();
+  return tableRowsOf(bodyId).map((tr) => Array.from(tr.cells, (c) => c.textContent));
+}
+
+// Calls `onChange`, in a task of its own, after the tables whose (first)
+// bodies are `bodyIds` change, once none of them is still filling (a long
+// table goes in over several tasks, marked aria-busy meanwhile).
+function followTables(bodyIds, onChange) {
+  let pending = false;
+  const observer = new MutationObserver(() => {
+    if (pending) return;
+    pending = true;
+    setTimeout(() => {
+      pending = false;
+      if (bodyIds.some((id) => $(id).parentNode.getAttribute("aria-busy") === "true")) return;
+      onChange();
+    }, 0);
+  });
+  for (const id of bodyIds) {
+    observer.observe($(id).parentNode,
+      { childList: true, subtree: true, characterData: true, attributeFilter: ["aria-busy"] });
+  }
+}
+
+// `text` as it reads inside an element or a quoted attribute of markup.
+const MARKUP_ESCAPES = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" };
+const escapeMarkup = (text) => String(text).replace(/[&<>"]/g, (c) => MARKUP_ESCAPES[c]);
 
 // Bodies whose rows load an entry: their rows take the focus, and Enter on
 // a focused row loads it as a click does.

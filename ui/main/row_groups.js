@@ -1,10 +1,12 @@
 // ---- Row groups: how rows go into a table body.
-// A table of more rows than one group is a long table: its rows stand in
-// groups of GROUP_ROWS, the first in the table's own body, each later one in
+// A table of more than LONG_TABLE_ROWS rows is a long table: its rows stand
+// in groups of GROUP_ROWS, the first in the table's own body, each later one in
 // a <tbody> of its own right after it; a group is laid out and painted only
 // when it comes near the screen (content-visibility), and the columns take
 // widths measured from the cells' texts, so no frame lays out every cell.
-// A table of one group or less stays a plain table.
+// A shorter table stays a plain table. The groups are small, so that the
+// group on the screen, which is laid out again whenever a column widens,
+// costs little in a frame.
 //
 // New rows are written into the rows already there wherever they can be
 // (same attributes, same texts), so that a refresh that changes little
@@ -14,10 +16,11 @@
 // time, the page answering in between, the table marked aria-busy until the
 // last row is in. Every row is in the document, so find and print see them
 // all.
-const GROUP_ROWS = 100;
+const LONG_TABLE_ROWS = 100;
+const GROUP_ROWS = 25;
 const SLICE_MS = 8;
 // What a row not yet laid out is taken to measure (as the style sheet takes
-// a group of GROUP_ROWS of them to measure 3200px).
+// a group of GROUP_ROWS of them to measure 800px).
 const ROW_HEIGHT_ESTIMATE = 32;
 
 // Every body row of `table`, in order, over all its groups.
@@ -41,7 +44,12 @@ function laterGroups(first) {
 const isTextCell = (cell) => cell.childNodes.length === 0 ||
   (cell.childNodes.length === 1 && cell.firstChild.nodeType === Node.TEXT_NODE);
 
-const attributesOf = (element) => Array.from(element.attributes, (a) => [a.name, a.value]);
+function attributesOf(element) {
+  const attributes = element.attributes;
+  const list = [];
+  for (let i = 0; i < attributes.length; i += 1) list.push([attributes[i].name, attributes[i].value]);
+  return list;
+}
 
 // What `row` shows, or null when a cell holds more than text.
 function readRow(row) {
@@ -54,8 +62,11 @@ function readRow(row) {
 }
 
 function writeAttributes(element, attributes) {
-  for (const a of Array.from(element.attributes)) {
-    if (!attributes || !attributes.some(([name]) => name === a.name)) element.removeAttribute(a.name);
+  const present = element.attributes;
+  if (present.length === 0 && (!attributes || attributes.length === 0)) return;
+  for (let i = present.length - 1; i >= 0; i -= 1) {
+    const name = present[i].name;
+    if (!attributes || !attributes.some((a) => a[0] === name)) element.removeAttribute(name);
   }
   if (attributes) {
     for (const [name, text] of attributes) if (element.getAttribute(name) !== text) element.setAttribute(name, text);
@@ -158,13 +169,30 @@ const RowGroups = {
   fill(first, items, make = (row) => row) {
     const table = first.parentNode;
     first._fill = null;
-    const long = items.length > GROUP_ROWS;
+    const long = items.length > LONG_TABLE_ROWS;
     // Looks are read before the table changes (see looksOf).
     const fill = {
       table, first, items, make, long, next: 0, existing: tableRows(table), groups: [first, ...laterGroups(first)],
       looks: long ? looksOf(table, first) : null, widths: long ? headerWidths(table) : null
     };
+    this.arrange(fill);
     this.slices(fill);
+  },
+
+  // Puts the rows already there where `fill` expects them: row i in group
+  // i / GROUP_ROWS of a long table, every row in the first body of a short
+  // one (a table that turns long or short, or whose last fill was cut short).
+  arrange(fill) {
+    const { first, existing, groups } = fill;
+    if (fill.long) {
+      if (existing.every((row, i) => row.parentNode === groups[Math.floor(i / GROUP_ROWS)])) return;
+      existing.forEach((row, i) => this.groupFor(fill, i).appendChild(row));
+      return;
+    }
+    if (groups.length === 1) return;
+    for (const row of existing.splice(fill.items.length)) row.remove();
+    first.append(...existing);
+    for (const group of groups.splice(1)) group.remove();
   },
 
   // Puts `fill`'s first group in now and the rest a slice at a time, the
@@ -172,7 +200,8 @@ const RowGroups = {
   slices(fill) {
     const { table, first, items } = fill;
     first._fill = fill;
-    this.put(fill, Math.min(GROUP_ROWS, items.length));
+    // A long table's first group goes in at once, a short table whole.
+    this.put(fill, items.length > LONG_TABLE_ROWS ? GROUP_ROWS : items.length);
     if (fill.next === items.length) {
       this.finish(fill);
       return;
@@ -220,7 +249,7 @@ const RowGroups = {
       return;
     }
     if (fill.next === 0) {
-      fill.table.classList.toggle("long-table", fill.long || fill.existing.length > GROUP_ROWS);
+      fill.table.classList.toggle("long-table", fill.long || fill.existing.length > LONG_TABLE_ROWS);
     }
     for (let i = fill.next; i < end; i += 1) {
       const made = fill.make(fill.items[i]);
@@ -231,7 +260,7 @@ const RowGroups = {
       }
       if (!row) {
         row = made;
-        this.groupFor(fill, i).appendChild(row);
+        (fill.long ? this.groupFor(fill, i) : fill.first).appendChild(row);
       }
       if (fill.long) this.measure(fill, row);
     }
@@ -279,7 +308,7 @@ const RowGroups = {
       return;
     }
     for (const row of fill.existing.slice(items.length)) row.remove();
-    const used = Math.max(1, Math.ceil(items.length / GROUP_ROWS));
+    const used = fill.long ? Math.ceil(items.length / GROUP_ROWS) : 1;
     for (const group of groups.slice(used)) group.remove();
     groups.length = Math.min(groups.length, used);
     table.classList.toggle("long-table", fill.long);
@@ -314,9 +343,10 @@ const RowGroups = {
       return;
     }
     const groups = [first, ...laterGroups(first)];
+    const size = groups.length > 1 ? GROUP_ROWS : rows.length;
     groups.forEach((group, g) => {
       const fragment = document.createDocumentFragment();
-      for (const row of rows.slice(g * GROUP_ROWS, (g + 1) * GROUP_ROWS)) fragment.appendChild(row);
+      for (const row of rows.slice(g * size, (g + 1) * size)) fragment.appendChild(row);
       group.appendChild(fragment);
     });
   }

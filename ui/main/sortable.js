@@ -77,8 +77,9 @@ const Sortable = {
 
   setupClickableHeader(table, th, index) {
     if (th._sortableHandler) th.removeEventListener("pointerdown", th._sortableHandler);
-    const type = this.getColumnType(table, index);
     th._sortableHandler = () => {
+      // The column's type is read from its rows as they are at the press.
+      const type = this.getColumnType(table, index);
       const wasSorted = th.getAttribute("data-sorted") === "true";
       const current = th.getAttribute("data-sorted-direction");
       const direction = wasSorted

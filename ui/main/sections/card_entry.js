@@ -50,7 +50,7 @@ function setCardEntryStatus(text) {
 
 // The classes in class order, from the Classes table the page holds.
 function cardEntryClasses() {
-  return Array.from($("classes-body").rows, (tr) => ({ id: tr.cells[0].textContent, name: tr.cells[2].textContent }))
+  return tableTexts("classes-body").map((cells) => ({ id: cells[0], name: cells[2] }))
     .sort((a, b) => Number(a.id) - Number(b.id));
 }
 
@@ -290,7 +290,7 @@ on("clear-card-entry-btn", () => {
   resetCardEntry();
 });
 on("refresh-placings-table-btn", refreshCardStates);
-new MutationObserver(buildCardEntryClasses).observe($("classes-body"), { childList: true });
+followTables(["classes-body"], buildCardEntryClasses);
 
 // ---- Double keying, the Contest section's setting.
 

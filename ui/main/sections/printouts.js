@@ -2,8 +2,8 @@
 // (judging cards, reasons sheets, awards) and Sheet Entry on Placings.
 
 // The classes as the Classes section lists them, by number.
-const classesListed = () => Array.from($("classes-body").rows, (tr) => ({ id: tr.cells[0].textContent,
-  name: tr.cells[2].textContent })).sort((a, b) => Number(a.id) - Number(b.id));
+const classesListed = () => tableTexts("classes-body").map((cells) => ({ id: cells[0], name: cells[2] }))
+  .sort((a, b) => Number(a.id) - Number(b.id));
 
 // The classes as the host lists them, by number.
 const classesByNumber = (classes) => classes.map(({ id, name }) => ({ id, name }))

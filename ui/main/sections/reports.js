@@ -37,8 +37,14 @@ function labelledRow(label, span, cells) {
   return row;
 }
 
+// A sheet's rows go in this many at a time: a table of 200 rows laid out
+// whole takes one long frame.
+const SHEET_ROWS_AT_ONCE = 40;
+
 // One contestant's sheet: rows in the host's order (class type, class id).
-function scoreSheet(contest, rows, ranks, lacking) {
+// Its first rows are in it; the rest are handed to `later`, a list of rows
+// at a time, each to be appended to `body` (all of them at once without it).
+function scoreSheet(contest, rows, ranks, lacking, later) {
   const { division, team_name: team, contestant_name: name, contestant: number } = rows[0];
   const sheet = element("div", "score-sheet");
   sheet.dataset.contestant = number;
@@ -56,6 +62,7 @@ function scoreSheet(contest, rows, ranks, lacking) {
 
   const table = headedTable("sheet-scores", SHEET_HEADERS);
   const body = table.createTBody();
+  const lines = [];
   let group = [];
   const closeGroup = () => {
     if (group.length === 0) return;
@@ -64,7 +71,7 @@ function scoreSheet(contest, rows, ranks, lacking) {
         sumOf(group.map((r) => r.total_score))]);
     subtotal.className = "subtotal";
     subtotal.dataset.classType = group[0].class_type;
-    body.appendChild(subtotal);
+    lines.push(subtotal);
     group = [];
   };
   for (const r of rows) {
@@ -73,9 +80,12 @@ function scoreSheet(contest, rows, ranks, lacking) {
     const row = makeRow([r.class_id, r.class_name, r.class_type, r.official, cutsText(r.cuts), r.placing,
       r.placing_score, r.reasons_score, r.total_score]);
     row.cells[1].className = row.cells[2].className = "text";
-    body.appendChild(row);
+    lines.push(row);
   }
   closeGroup();
+  const atOnce = later ? SHEET_ROWS_AT_ONCE : lines.length;
+  body.append(...lines.slice(0, atOnce));
+  for (let i = atOnce; i < lines.length; i += SHEET_ROWS_AT_ONCE) later(body, lines.slice(i, i + SHEET_ROWS_AT_ONCE));
   const foot = table.createTFoot();
   const reasons = labelledRow("Reasons total", 7, [sumOf(rows.map((r) => r.reasons_score)), ""]);
   reasons.className = "reasons-total";
@@ -173,7 +183,9 @@ function buildReportParts(parts) {
   const step = () => {
     if (reportParts !== parts) return;
     const start = performance.now();
-    while (parts.length && performance.now() - start < REPORT_SLICE_MS) parts.shift()();
+    // A part that answers true ends its slice, so that the page can lay out
+    // and paint what it put in before more goes in.
+    while (parts.length && performance.now() - start < REPORT_SLICE_MS) if (parts.shift()()) break;
     if (parts.length) {
       setTimeout(step, 0);
       return;
@@ -241,7 +253,15 @@ async function refreshReports() {
   };
   [...byContestant].forEach(([number, rows], index) => parts.push(() => {
     const { division, contestant_name: name } = rows[0];
-    const sheet = scoreSheet(contest, rows, ranks.get(division + SEP + name) || [], missing.get(number));
+    // A sheet goes in a few rows at a time, before the next sheet: while the
+    // first is short, the next ones come near the screen and are laid out too.
+    const rest = [];
+    const sheet = scoreSheet(contest, rows, ranks.get(division + SEP + name) || [], missing.get(number),
+      (body, lines) => rest.push(() => {
+        body.append(...lines);
+        return true;
+      }));
+    parts.unshift(...rest);
     const chosen = select.value;
     sheet.classList.toggle("hidden", chosen !== "" && number !== chosen);
     place(sheetBox, index, sheet);

@@ -159,9 +159,9 @@ on("save-sheet-entry-btn", async () => {
 
 // The class list follows the Classes section's table, as the submission
 // grid does, at no request of its own.
-new MutationObserver(() => {
+followTables(["classes-body"], () => {
   const select = $("sheet-entry-class-inp");
   const previous = select.value;
   fillClassSelect(select);
   if (select.value !== previous) loadSheetClass();
-}).observe($("classes-body"), { childList: true });
+});

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freePort, sleep, startXvfb, until } from '../window/display.mjs';
+import { captureWindow, freePort, sleep, startXvfb, until } from '../window/display.mjs';
 
 export { sleep, until };
 
@@ -177,7 +177,7 @@ export class WindowSession {
   async screenshot(file) {
     await this.jsAsync(`const done = arguments[0];
       requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
-    const png = Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+    const { png } = captureWindow(this.desk.env, this.mainWindow());
     fs.mkdirSync(path.dirname(file), { recursive: true });
     fs.writeFileSync(file, png);
     return png;

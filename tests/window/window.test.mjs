@@ -13,7 +13,7 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { PLACINGS, largestContestPayloads, postAllSource, refusals } from '../browser/largest_contest.mjs';
 import { closeWindow } from './x11_close.mjs';
-import { freePort, sleep, startXvfb, until } from './display.mjs';
+import { captureWindow, freePort, sleep, startXvfb, until } from './display.mjs';
 import { inkOnMiddles, pdfPages } from '../browser/printed_pages.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -762,15 +762,10 @@ test('the card server answers on its port while the window runs',
 test('screenshot of the window', async () => {
   await main.jsAsync(`const done = arguments[0];
     requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
-  const xwd = execFileSync('xwd', ['-id', main.mainWindow()], { env, timeout: 10000, maxBuffer: 64 << 20 });
-  const pnm = execFileSync('xwdtopnm', [], { input: xwd, timeout: 10000, maxBuffer: 64 << 20, stdio: ['pipe', 'pipe', 'ignore'] });
-  const png = execFileSync('pnmtopng', [], { input: pnm, timeout: 10000, maxBuffer: 64 << 20, stdio: ['pipe', 'pipe', 'ignore'] });
+  const { png, width, height, pixel } = captureWindow(env, main.mainWindow());
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
-  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1040, 640], 'the whole window');
+  assert.deepEqual([width, height], [1040, 640], 'the whole window');
   // The page is painted: the navigation bar's grey above the white page.
-  const [width, height, maxval] = pnm.toString('latin1', 0, 40).split(/\s+/).slice(1, 4).map(Number);
-  const header = pnm.length - width * height * 3 * (maxval > 255 ? 2 : 1);
-  const pixel = (x, y) => Array.from(pnm.subarray(header + (y * width + x) * 3, header + (y * width + x) * 3 + 3));
   assert.deepEqual([pixel(2, 2), pixel(width - 3, height - 3)], [[0xf0, 0xf0, 0xf0], [0xff, 0xff, 0xff]]);
   fs.mkdirSync(outputDir, { recursive: true });
   fs.writeFileSync(path.join(outputDir, 'window.png'), png);

@@ -15,8 +15,6 @@ namespace {
 
 const char kReadDoubleKeying[] = "SELECT double_keying FROM contest;";
 const char kSetDoubleKeying[] = "UPDATE contest SET double_keying = ?;";
-const char kContestantExists[] = "SELECT COUNT(*) FROM contestants WHERE number = ?;";
-const char kClassExists[] = "SELECT COUNT(*) FROM classes WHERE id = ?;";
 const char kStoredPlacing[] =
     "SELECT placing FROM placings WHERE class_id = ? AND contestant_no = ?;";
 // The keyings waiting for one card, a row a class, oldest keying first.
@@ -63,12 +61,6 @@ using Card = std::map<int, int>;
 bool double_keying_on() {
   Statement read(kReadDoubleKeying);
   return read.step() && read.column_int(0) == 1;
-}
-
-bool exists(const char* sql, int number) {
-  Statement count(sql);
-  count.bind_int(1, number);
-  return count.step() && count.column_int(0) > 0;
 }
 
 // The card as sent: the classes with a placing, after the checks that
@@ -196,9 +188,9 @@ std::string key_card(Command command, const std::string& text, bool replace) {
   const Card card = read_card(argument, command, refusal);
   if (!refusal.empty()) return refusal;
   Transaction transaction;
-  if (!exists(kContestantExists, contestant)) return consistency_error(refusal::kNoSuchContestant);
+  if (!parts_exist(0, contestant).second) return consistency_error(refusal::kNoSuchContestant);
   for (const auto& entry : card)
-    if (!exists(kClassExists, entry.first)) return consistency_error(refusal::kNoSuchClass);
+    if (!parts_exist(entry.first, contestant).first) return consistency_error(refusal::kNoSuchClass);
   const std::vector<int> others = classes_holding_others(contestant, card);
   if (!replace && !others.empty()) return card_holds_other_placings(contestant, others);
   try {
@@ -256,8 +248,8 @@ std::string save_double_keying(const std::string& on) {
       // Counted after one keying: no longer verified, whatever it was before.
       count_card(contestant, keyings.front());
       run_for_contestant(kUnmarkVerified, contestant);
+      ++counted;
     }
-    counted = static_cast<int>(contestants.size());
   }
   Statement set(kSetDoubleKeying);
   set.bind_int(1, turn_on ? 1 : 0);

@@ -19,14 +19,8 @@ namespace {
 // Contestants 1011 Ann, 1012 Bo, 1013 Cy in team 1010; classes 1 Heifers,
 // 2 Gilts and 3 Steers.
 void make_contestants_and_classes() {
-  exec_sql("INSERT INTO divisions (name) VALUES ('Junior');");
-  exec_sql("INSERT INTO teams (division_no, name, type) VALUES (1000, 'Red', 'Indiv');");
-  for (const char* name : {"Ann", "Bo", "Cy"})
-    exec_sql(std::string("INSERT INTO contestants (team_no, name) VALUES (1010, '") + name + "');");
-  exec_sql("INSERT INTO class_types (name) VALUES ('Cattle');");
-  for (const char* name : {"Heifers", "Gilts", "Steers"})
-    exec_sql(std::string("INSERT INTO classes (type_id, name, placing, cuts, timestamp) VALUES "
-                         "(1, '") + name + "', 1234, 253, '2024-01-01 00:00:00');");
+  make_three_contestants();
+  for (const char* name : {"Heifers", "Gilts", "Steers"}) make_class(name);
 }
 
 // A card's argument: the contestant, then class and placing pairs.

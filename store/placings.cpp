@@ -117,7 +117,8 @@ bool step_card_write(Statement& statement) {
   }
 }
 
-// Whether class `class_id` and contestant `contestant` exist.
+}  // namespace
+
 std::pair<bool, bool> parts_exist(int class_id, int contestant) {
   Statement parts(kPartsThatExist);
   parts.bind_int(1, class_id);
@@ -125,8 +126,6 @@ std::pair<bool, bool> parts_exist(int class_id, int contestant) {
   if (!parts.step()) return {false, false};
   return {parts.column_int(0) > 0, parts.column_int(1) > 0};
 }
-
-}  // namespace
 
 std::string save_placing(const std::string& argument) {
   namespace field = arg::save_placing;

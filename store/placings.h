@@ -10,6 +10,7 @@
 // and ArgumentRefused for an argument the declaration does not allow.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 // With a placing: "none" inserts it, an id corrects that whole row (reasons
@@ -37,6 +38,10 @@ bool insert_card_placing(int class_id, int contestant, int placing);
 // when it has none yet: true when a row changed, false otherwise. Raises as
 // insert_card_placing.
 bool set_card_reasons(int class_id, int contestant, int reasons);
+
+// Whether class `class_id` exists (first) and contestant `contestant`
+// exists (second); a number that names nothing, such as 0, reads false.
+std::pair<bool, bool> parts_exist(int class_id, int contestant);
 
 // A placing keyed from a judging card on the organiser's page: inserted, or
 // set over the placing stored for that class and contestant, whose reasons

@@ -9,16 +9,12 @@
 
 namespace {
 
-// Contestants 1011 Ann, 1012 Bo, 1013 Cy in team 1010; classes 1 and 2.
+// Contestants 1011 Ann, 1012 Bo, 1013 Cy in team 1010; classes 1 (with an
+// official placing) and 2 (without).
 void make_contestants_and_classes() {
-  exec_sql("INSERT INTO divisions (name) VALUES ('Junior');");
-  exec_sql("INSERT INTO teams (division_no, name, type) VALUES (1000, 'Red', 'Indiv');");
-  for (const char* name : {"Ann", "Bo", "Cy"})
-    exec_sql(std::string("INSERT INTO contestants (team_no, name) VALUES (1010, '") + name + "');");
-  exec_sql("INSERT INTO class_types (name) VALUES ('Cattle');");
-  exec_sql("INSERT INTO classes (type_id, name, placing, cuts, timestamp) "
-           "VALUES (1, 'Heifers', 1234, 253, '2024-01-01 00:00:00');");
-  exec_sql("INSERT INTO classes (type_id, name, timestamp) VALUES (1, 'Gilts', '2024-01-01 00:00:00');");
+  make_three_contestants();
+  make_class("Heifers");
+  make_class("Gilts", false);
 }
 
 // The row of placing `id` as "class|contestant|placing|reasons" (NULL as "-").

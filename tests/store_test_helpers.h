@@ -13,6 +13,7 @@
 #include "commands/sentences.h"
 #include "store/database.h"
 #include "store/migrations.h"
+#include "tests/test_support.h"
 
 // Every row of every table of the open contest as one text.
 inline std::string contest_snapshot() {
@@ -52,6 +53,23 @@ bool rejects_argument(Handler handler, const std::string& argument) {
     return true;
   }
   return false;
+}
+
+// Division Junior with team 1010 Red (Indiv) of contestants 1011 Ann, 1012
+// Bo and 1013 Cy, and class type 1 Cattle.
+inline void make_three_contestants() {
+  exec_sql("INSERT INTO divisions (name) VALUES ('Junior');");
+  exec_sql("INSERT INTO teams (division_no, name, type) VALUES (1000, 'Red', 'Indiv');");
+  for (const char* name : {"Ann", "Bo", "Cy"})
+    exec_sql(std::string("INSERT INTO contestants (team_no, name) VALUES (1010, '") + name + "');");
+  exec_sql("INSERT INTO class_types (name) VALUES ('Cattle');");
+}
+
+// The next class, of type 1, named `name`; with the official placing 1234
+// and cuts 253 when `official`.
+inline void make_class(const std::string& name, bool official = true) {
+  exec_sql("INSERT INTO classes (type_id, name, placing, cuts, timestamp) VALUES (1, '" + name + "', " +
+           (official ? "1234, 253" : "NULL, NULL") + ", '2024-01-01 00:00:00');");
 }
 
 // A 300-digit number: far outside any 32-bit field.

@@ -8,9 +8,9 @@ import assert from 'node:assert/strict';
 import { launchBrowser } from './host_bridge.mjs';
 import {
   withOpenPage, press, go, rows, textOf, focusedId, createContest, saveDivision, saveTeam, saveContestants,
-  saveClassType, saveClass, savePlacing,
+  saveClassType, saveClass, savePlacing, tabTo,
 } from './main_helpers.mjs';
-import { tabTo, typeCard, cardNotes } from './card_entry_helpers.mjs';
+import { typeCard, cardNotes } from './card_entry_helpers.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });

@@ -1,16 +1,4 @@
-// Keyboard steps on Card Entry, shared by its browser tests and benchmark.
-
-// Presses Tab (or Shift+Tab) until the focused element matches `selector`;
-// a bounded number of presses, so a control that Tab never reaches fails.
-export async function tabTo(session, selector, { back = false, limit = 80 } = {}) {
-  const { page } = session;
-  for (let i = 0; i <= limit; i += 1) {
-    if (await page.evaluate((s) => document.activeElement !== null && document.activeElement.matches(s), selector)) return;
-    await page.keyboard.press(back ? 'Shift+Tab' : 'Tab');
-  }
-  const focused = await page.evaluate(() => document.activeElement && document.activeElement.outerHTML.slice(0, 80));
-  throw new Error(`${back ? 'Shift+' : ''}Tab never reached ${selector}; focus is on ${focused}`);
-}
+// Keyboard steps on Card Entry, shared by its browser tests.
 
 // Types a card into a Card Entry form whose number has the focus: the
 // number, then each placing ("" is a class not on the card: Enter passes

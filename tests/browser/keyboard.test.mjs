@@ -8,23 +8,11 @@ import assert from 'node:assert/strict';
 
 import { launchBrowser, openPage } from './host_bridge.mjs';
 import { PLACINGS, buildLargestContest, pageIsFilled } from './largest_contest.mjs';
-import { rows, textOf, valueOf } from './main_helpers.mjs';
+import { rows, tabTo, textOf, valueOf } from './main_helpers.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
-
-// Presses Tab (or Shift+Tab) until the focused element matches `selector`;
-// a bounded number of presses, so a control that Tab never reaches fails.
-async function tabTo(session, selector, { back = false, limit = 80 } = {}) {
-  const { page } = session;
-  for (let i = 0; i <= limit; i += 1) {
-    if (await page.evaluate((s) => document.activeElement !== null && document.activeElement.matches(s), selector)) return;
-    await page.keyboard.press(back ? 'Shift+Tab' : 'Tab');
-  }
-  const focused = await page.evaluate(() => document.activeElement && document.activeElement.outerHTML.slice(0, 80));
-  throw new Error(`${back ? 'Shift+' : ''}Tab never reached ${selector}; focus is on ${focused}`);
-}
 
 const focused = (session) => session.page.evaluate(() => document.activeElement.id);
 

@@ -53,6 +53,18 @@ export async function options(session, selectId) {
   return session.page.$$eval(`#${selectId} option`, (opts) => opts.map((o) => [o.value, o.dataset.number ?? null]));
 }
 
+// Presses Tab (or Shift+Tab) until the focused element matches `selector`;
+// a bounded number of presses, so a control that Tab never reaches fails.
+export async function tabTo(session, selector, { back = false, limit = 80 } = {}) {
+  const { page } = session;
+  for (let i = 0; i <= limit; i += 1) {
+    if (await page.evaluate((s) => document.activeElement !== null && document.activeElement.matches(s), selector)) return;
+    await page.keyboard.press(back ? 'Shift+Tab' : 'Tab');
+  }
+  const focused = await page.evaluate(() => document.activeElement && document.activeElement.outerHTML.slice(0, 80));
+  throw new Error(`${back ? 'Shift+' : ''}Tab never reached ${selector}; focus is on ${focused}`);
+}
+
 export const valueOf = (session, id) => session.page.$eval(`#${id}`, (el) => el.value);
 export const textOf = (session, id) => session.page.$eval(`#${id}`, (el) => el.textContent);
 export const focusedId = (session) => session.page.evaluate(() => document.activeElement && document.activeElement.id);

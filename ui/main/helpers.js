@@ -84,6 +84,10 @@ function tableTexts(bodyId) {
   return tableRowsOf(bodyId).map((tr) => Array.from(tr.cells, (c) => c.textContent));
 }
 
+// The classes as the Classes section lists them, by number: { id, name }.
+const classesListed = () => tableTexts("classes-body").map((cells) => ({ id: cells[0], name: cells[2] }))
+  .sort((a, b) => Number(a.id) - Number(b.id));
+
 // Calls `onChange`, in a task of its own, after the tables whose (first)
 // bodies are `bodyIds` change, once none of them is still filling (a long
 // table goes in over several tasks, marked aria-busy meanwhile).
@@ -112,10 +116,15 @@ const escapeMarkup = (text) => String(text).replace(/[&<>"]/g, (c) => MARKUP_ESC
 // a focused row loads it as a click does.
 const loadingBodies = new Set();
 
-// Every body row of the table whose (first) body is `bodyId`: a long table
-// keeps its later rows in bodies of their own.
+// Every body row of `table`: a long table keeps its later rows in bodies of
+// their own.
+function rowsOfTable(table) {
+  return Array.from(table.tBodies, (body) => Array.from(body.rows)).flat();
+}
+
+// Every body row of the table whose (first) body is `bodyId`.
 function tableRowsOf(bodyId) {
-  return Array.from($(bodyId).parentNode.tBodies, (body) => Array.from(body.rows)).flat();
+  return rowsOfTable($(bodyId).parentNode);
 }
 
 // Calls onRow with the clicked (or Enter-pressed) row's number and cell texts.

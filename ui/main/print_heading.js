@@ -87,7 +87,7 @@ function pageOfTable(table, rows, named) {
 // the first under the section's own heading, each later one named and on a
 // page of its own. `above` is what the section prints above it, at most.
 function printTableByPages(table, above) {
-  const rows = Array.from(table.tBodies).flatMap((body) => Array.from(body.rows));
+  const rows = rowsOfTable(table);
   if (rows.length === 0) return;
   // Rows hold one line each (cells do not wrap), so the first tells all;
   // a printed row has a rule of its own below it.
@@ -96,10 +96,9 @@ function printTableByPages(table, above) {
   const fit = (room) => Math.max(1, Math.floor((room - headHeight) / rowHeight));
   const first = fit(PRINTED_PAGE_PX - Math.min(above, PRINTED_PAGE_PX / 2));
   if (rows.length <= first) return;
+  const perPage = fit(PRINTED_PAGE_PX);
   const pages = [pageOfTable(table, rows.slice(0, first), false)];
-  for (let at = first; at < rows.length; at += fit(PRINTED_PAGE_PX)) {
-    pages.push(pageOfTable(table, rows.slice(at, at + fit(PRINTED_PAGE_PX)), true));
-  }
+  for (let at = first; at < rows.length; at += perPage) pages.push(pageOfTable(table, rows.slice(at, at + perPage), true));
   table.classList.add("print-replaced");
   table.after(...pages);
 }
@@ -114,9 +113,11 @@ function headPrintedPages() {
   const section = document.querySelector("main > section.active");
   if (!section) return;
   const parts = Array.from(section.querySelectorAll(SECTION_PARTS));
-  // A section of sheets and keys starts with one, named already.
-  if (section.id !== "reports") section.prepend(printHeadingLine());
-  parts.slice(section.id === "reports" ? 0 : 1).forEach(headPart);
+  // A section of sheets and keys starts with one, named already; any other
+  // is named at its top, above its first part.
+  const startsWithPart = section.id === "reports";
+  if (!startsWithPart) section.prepend(printHeadingLine());
+  parts.slice(startsWithPart ? 0 : 1).forEach(headPart);
   const top = section.getBoundingClientRect().top;
   for (const table of section.querySelectorAll("table")) {
     if (table.closest(SECTION_PARTS) || table.offsetParent === null) continue;

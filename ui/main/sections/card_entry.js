@@ -48,17 +48,11 @@ function setCardEntryStatus(text) {
   $("card-entry-status").textContent = text;
 }
 
-// The classes in class order, from the Classes table the page holds.
-function cardEntryClasses() {
-  return tableTexts("classes-body").map((cells) => ({ id: cells[0], name: cells[2] }))
-    .sort((a, b) => Number(a.id) - Number(b.id));
-}
-
 // One row a class: its number and name as the input's label, the input,
 // and the note beside it. Typed values stay when the classes are built again.
 function buildCardEntryClasses() {
   const body = $("card-entry-classes-body");
-  const classes = cardEntryClasses();
+  const classes = classesListed();
   const shown = cardEntryInputs().map((input) => input.dataset.classId);
   if (shown.join(SEP) === classes.map((c) => c.id).join(SEP)) return;
   const typed = new Map(cardEntryInputs().map((input) => [input.dataset.classId, input.value]));
@@ -92,7 +86,7 @@ function buildCardEntryClasses() {
 
 // The contestant of a number, from the Contestants table the page holds.
 function contestantOf(number) {
-  const row = Array.from($("contestants-body").rows).find((tr) => tr.cells[3].textContent === number);
+  const row = tableRowsOf("contestants-body").find((tr) => tr.cells[3].textContent === number);
   return row ? { name: row.cells[2].textContent, team: row.cells[1].textContent } : null;
 }
 

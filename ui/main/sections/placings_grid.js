@@ -4,7 +4,6 @@
 // section refreshes its own after every save, delete, Clear and Refresh),
 // so it costs no request of its own and can never show more than they do.
 const GRID_SOURCES = ["contestants-body", "classes-body", "placings-body"];
-const bodyRows = (id) => tableTexts(id);
 
 // A cell of the grid as markup: the grid is some 2,400 cells, which the
 // browser parses from one text far faster than the page could make them
@@ -54,12 +53,12 @@ function writeGridRows(body, contestants, rowMarkup) {
 }
 
 function buildPlacingsGrid() {
-  const contestants = bodyRows("contestants-body").sort((a, b) => Number(a[3]) - Number(b[3]));
-  const classIds = bodyRows("classes-body").map((c) => c[0]).sort((a, b) => Number(a) - Number(b));
+  const contestants = tableTexts("contestants-body").sort((a, b) => Number(a[3]) - Number(b[3]));
+  const classIds = tableTexts("classes-body").map((c) => c[0]).sort((a, b) => Number(a) - Number(b));
   const stored = new Map();
   const placedClasses = new Set();
   const reasonedClasses = new Set();
-  for (const [classId, contestant, placing, reasons] of bodyRows("placings-body")) {
+  for (const [classId, contestant, placing, reasons] of tableTexts("placings-body")) {
     stored.set(contestant + SEP + classId, { placing, reasons });
     placedClasses.add(classId);
     if (reasons !== "") reasonedClasses.add(classId);

@@ -1,10 +1,6 @@
 // ---- The paper contest's parts: the printouts of the Reports section
 // (judging cards, reasons sheets, awards) and Sheet Entry on Placings.
 
-// The classes as the Classes section lists them, by number.
-const classesListed = () => tableTexts("classes-body").map((cells) => ({ id: cells[0], name: cells[2] }))
-  .sort((a, b) => Number(a.id) - Number(b.id));
-
 // The classes as the host lists them, by number.
 const classesByNumber = (classes) => classes.map(({ id, name }) => ({ id, name }))
   .sort((a, b) => Number(a.id) - Number(b.id));

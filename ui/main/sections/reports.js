@@ -186,24 +186,23 @@ function buildReportParts(parts) {
     // A part that answers true ends its slice, so that the page can lay out
     // and paint what it put in before more goes in.
     while (parts.length && performance.now() - start < REPORT_SLICE_MS) if (parts.shift()()) break;
-    if (parts.length) {
-      setTimeout(step, 0);
-      return;
-    }
-    reportParts = null;
-    section.removeAttribute("aria-busy");
-    performance.mark("reports-built");
+    if (parts.length) setTimeout(step, 0);
+    else finishReportParts();
   };
   step();
+}
+
+function finishReportParts() {
+  reportParts = null;
+  $("reports").removeAttribute("aria-busy");
+  performance.mark("reports-built");
 }
 
 function completeReports() {
   const parts = reportParts;
   if (!parts) return;
   while (parts.length) parts.shift()();
-  reportParts = null;
-  $("reports").removeAttribute("aria-busy");
-  performance.mark("reports-built");
+  finishReportParts();
 }
 window.addEventListener("beforeprint", completeReports);
 
